@@ -1,0 +1,23 @@
+#pragma once
+
+#include "EngineParams.h"
+
+namespace cdv
+{
+
+// What a control tick hands every stage: the rate, the tick period, the active voicing
+// row, the smoothed macros and the block's record.
+struct ControlContext
+{
+    float fs = 48000.0f;
+    float dt = 32.0f / 48000.0f;
+    const float* voicing = nullptr;
+    float ns1 = 0.0f;        // smoothed, 0..1
+    float quality = 0.0f;    // smoothed, 0..1
+    float aggression = 0.0f; // smoothed, -1..+1
+    float leveler = 0.0f;    // smoothed, 0..1
+    const EngineParams* params = nullptr;
+    int numChannels = 1;
+};
+
+} // namespace cdv

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cmath>
+
+// The four filter primitives every stage is built from, and the helpers that turn
+// frequencies and time constants into their coefficients. Coefficient helpers call
+// transcendental functions and belong to prepare, updateCoefficients and control ticks;
+// the per-sample members are multiply-adds only.
+namespace cdv
+{
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+// Upper frequency limit of every filter: 0.45 x fs.
+inline float nyquistClamp(float f, float fs)
+{
+    const float top = 0.45f * fs;
+    return f < top ? f : top;
+}
+
+// Frequency warp of the state-variable filter, tuned no lower than 10 Hz.
+inline float prewarp(float f, float fs)
+{
+    const float fc = f < 10.0f ? 10.0f : nyquistClamp(f, fs);
+    return std::tan(kPi * fc / fs);
+}
+
+// Same warp with only the upper clamp, for filters whose frequency is fixed by design.
+inline float prewarpUnclamped(float f, float fs)
+{
+    return std::tan(kPi * nyquistClamp(f, fs) / fs);
+}
+
+// One-pole low-pass coefficient, tuned no lower than 1 Hz.
+inline float onePole(float f, float fs)
+{
+    const float fc = f < 1.0f ? 1.0f : nyquistClamp(f, fs);
+    return 1.0f - std::exp(-kTwoPi * fc / fs);
+}
+
+// One-pole coefficient with only the upper clamp.
+inline float onePoleUnclamped(float f, float fs)
+{
+    return 1.0f - std::exp(-kTwoPi * nyquistClamp(f, fs) / fs);
+}
+
+// Per-sample decay factor of a follower with time constant `seconds`.
+inline float timeCoef(float seconds, float fs)
+{
+    const float samples = fs * seconds;
+    return std::exp(-1.0f / (samples > 1e-4f ? samples : 1e-4f));
+}
+
+// Per-sample step of a smoother with time constant `seconds`.
+inline float rampCoef(float seconds, float fs)
+{
+    return 1.0f - timeCoef(seconds, fs);
+}
+
+// Topology-preserving trapezoidal state-variable filter. k is the damping 1/Q.
+struct Svf
+{
+    float g = 0.0f;
+    float k = 1.4142135f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float ic1 = 0.0f;
+    float ic2 = 0.0f;
+    float low = 0.0f;
+    float band = 0.0f;
+    float high = 0.0f;
+
+    void setCoefficients(float warpedG, float damping)
+    {
+        g = warpedG;
+        k = damping;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    // Tunes to f with the usual 10 Hz floor and 0.45 fs ceiling.
+    void tune(float f, float damping, float fs) { setCoefficients(prewarp(f, fs), damping); }
+
+    void clear()
+    {
+        ic1 = ic2 = 0.0f;
+        low = band = high = 0.0f;
+    }
+
+    void process(float x)
+    {
+        const float u = x - ic2;
+        band = a1 * ic1 + a2 * u;
+        low = ic2 + a2 * ic1 + a3 * u;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
+        high = x - k * band - low;
+    }
+
+    // Band-pass normalised to unity gain at the centre.
+    float normBand() const { return k * band; }
+
+    // Bell (or notch, gain 0) around the centre: x + (gain - 1) k band.
+    float bell(float x, float gain)
+    {
+        process(x);
+        return x + (gain - 1.0f) * k * band;
+    }
+};
+
+// One-pole low-pass s += c (x - s); also the base of the one-pole shelves.
+struct OnePoleLowPass
+{
+    float c = 1.0f;
+    float s = 0.0f;
+
+    float process(float x)
+    {
+        s += c * (x - s);
+        return s;
+    }
+    float lowShelf(float x, float gain)
+    {
+        process(x);
+        return x + (gain - 1.0f) * s;
+    }
+    float highShelf(float x, float gain)
+    {
+        process(x);
+        return x + (gain - 1.0f) * (x - s);
+    }
+    void clear() { s = 0.0f; }
+};
+
+// Peak follower on a rectified input with separate attack and release factors.
+struct EnvelopeFollower
+{
+    float attack = 0.0f;
+    float release = 0.0f;
+    float value = 0.0f;
+
+    void setTimes(float attackSeconds, float releaseSeconds, float fs)
+    {
+        attack = timeCoef(attackSeconds, fs);
+        release = timeCoef(releaseSeconds, fs);
+    }
+
+    float process(float rectified)
+    {
+        const float c = rectified > value ? attack : release;
+        value = rectified + c * (value - rectified);
+        return value;
+    }
+    void clear() { value = 0.0f; }
+};
+
+// First-order all-pass y = a x + s; s = x - a y.
+struct FirstOrderAllPass
+{
+    float a = 0.0f;
+    float s = 0.0f;
+
+    void tune(float f, float fs)
+    {
+        const float t = std::tan(kPi * nyquistClamp(f, fs) / fs);
+        a = (t - 1.0f) / (t + 1.0f);
+    }
+
+    float process(float x)
+    {
+        const float y = a * x + s;
+        s = x - a * y;
+        return y;
+    }
+    void clear() { s = 0.0f; }
+};
+
+} // namespace cdv

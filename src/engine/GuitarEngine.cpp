@@ -1,0 +1,304 @@
+#include "GuitarEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cdv
+{
+
+namespace
+{
+
+float clamp01(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+} // namespace
+
+GuitarEngine::GuitarEngine()
+{
+    activeVoicing = kPresets[0];
+    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / sampleRate) / 0.03f);
+}
+
+void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
+{
+    sampleRate = static_cast<float>(std::max(newSampleRate, 8000.0));
+    const float fs = sampleRate;
+
+    cleanup.prepare(fs, channels);
+    pitchPeak.prepare(fs, channels);
+    voicingEq.prepare(fs, channels);
+    modulation.prepare(fs, channels);
+    aggression.prepare(fs, channels);
+    leveler.prepare(fs);
+    studioQuality.prepare(fs, channels);
+    stereoWidth.prepare(fs);
+    reverb.prepare(fs, channels);
+    tapeDelay.prepare(fs, channels);
+
+    sampleSmoothCoef = rampCoef(0.015f, fs);
+    morphRate = 1.0f - std::exp(-static_cast<float>(kControlInterval) / (0.045f * fs));
+    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / fs) / 0.03f);
+
+    voicingReady = false;
+    reset();
+}
+
+void GuitarEngine::reset()
+{
+    cleanup.reset(channels);
+    pitchPeak.reset(channels);
+    voicingEq.reset(channels);
+    modulation.reset(channels);
+    aggression.reset(channels);
+    leveler.reset();
+    studioQuality.reset(channels);
+    stereoWidth.reset();
+    clearReverb(channels[0]);
+    clearReverb(channels[1]);
+    tapeDelay.reset(channels);
+
+    controlCountdown = 0;
+    nonFiniteSeen = false;
+    reverbWasActive = false;
+    delayWasActive = false;
+}
+
+void GuitarEngine::clearReverb(ChannelDSPState& ch)
+{
+    reverb.clear(ch.reverb);
+}
+
+void GuitarEngine::updateCoefficients()
+{
+    const float* v = activeVoicing.data();
+    const float fs = sampleRate;
+    cleanup.updateCoefficients(v, fs, channels);
+    pitchPeak.updateCoefficients(v, fs, channels);
+    voicingEq.updateCoefficients(v, fs, channels);
+    modulation.updateCoefficients(v, fs, channels);
+    aggression.updateCoefficients(v, fs, channels);
+    studioQuality.updateCoefficients(v, fs, channels);
+    reverb.updateCoefficients(v, fs, channels);
+    tapeDelay.updateCoefficients(v, fs, channels);
+    voicingTrim = std::pow(10.0f, v[trimDb] / 20.0f);
+}
+
+void GuitarEngine::loadVoicing(int preset)
+{
+    const VoicingRow& row = presetRow(preset);
+    if (!voicingReady)
+    {
+        currentVoicing = row;
+        targetVoicing = row;
+        activeVoicing = row;
+        voicingReady = true;
+        morphPending = false;
+        presetIndex = preset;
+        updateCoefficients();
+    }
+    else if (preset != presetIndex)
+    {
+        // A running morph carries on from wherever the current row stands.
+        targetVoicing = row;
+        presetIndex = preset;
+        morphPending = true;
+    }
+}
+
+void GuitarEngine::controlTick(int numChannels)
+{
+    if (morphPending)
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < kNumVoicingColumns; ++i)
+        {
+            const float diff = targetVoicing[i] - currentVoicing[i];
+            largest = std::max(largest, std::fabs(diff) / (std::fabs(targetVoicing[i]) + 1.0f));
+            currentVoicing[i] += morphRate * diff;
+        }
+        if (largest < 1e-4f)
+        {
+            currentVoicing = targetVoicing;
+            morphPending = false;
+        }
+        activeVoicing = currentVoicing;
+        updateCoefficients();
+    }
+
+    const float a = macroSmoothCoef;
+    const float aggressionTarget =
+        lastParams.aggression < 0.0f ? -1.0f : 2.0f * std::min(lastParams.aggression, 1.0f) - 1.0f;
+    const float macroTarget[4] = {clamp01(lastParams.ns1), clamp01(lastParams.quality),
+                                  aggressionTarget, clamp01(lastParams.leveler)};
+    for (int i = 0; i < 4; ++i)
+        macroSmooth[i] += a * (macroTarget[i] - macroSmooth[i]);
+
+    ControlContext ctx;
+    ctx.fs = sampleRate;
+    ctx.dt = kControlInterval / sampleRate;
+    ctx.voicing = activeVoicing.data();
+    ctx.ns1 = macroSmooth[0];
+    ctx.quality = macroSmooth[1];
+    ctx.aggression = macroSmooth[2];
+    ctx.leveler = macroSmooth[3];
+    ctx.params = &lastParams;
+    ctx.numChannels = numChannels;
+
+    cleanup.controlTick(ctx, channels, numChannels);
+    pitchPeak.controlTick(ctx, channels, numChannels);
+    modulation.controlTick(ctx, channels, numChannels);
+    aggression.controlTick(ctx, channels, numChannels);
+    leveler.controlTick(ctx, channels[0].clean.gateThreshold);
+    studioQuality.controlTick(ctx, channels, numChannels);
+    stereoWidth.controlTick(ctx);
+    reverb.controlTick(ctx);
+    tapeDelay.controlTick(ctx);
+
+    reverbActive =
+        (lastParams.reverbOn && lastParams.reverbMix > 0.0f) || mixSmooth[1] * mixSmooth[3] > 1e-4f;
+    delayActive =
+        (lastParams.delayOn && lastParams.delayMix > 0.0f) || mixSmooth[2] * mixSmooth[4] > 1e-4f;
+    // An effect that has faded out is cleared, so switching it on again starts from silence.
+    if (!reverbActive && reverbWasActive)
+    {
+        clearReverb(channels[0]);
+        clearReverb(channels[1]);
+    }
+    if (!delayActive && delayWasActive)
+    {
+        tapeDelay.clear(channels[0].delay);
+        tapeDelay.clear(channels[1].delay);
+    }
+    reverbWasActive = reverbActive;
+    delayWasActive = delayActive;
+}
+
+void GuitarEngine::process(float* const* channelData, int numChannels, int numSamples,
+                           const EngineParams& params, EngineMeters& meters)
+{
+    if (numSamples < 1 || numChannels < 1)
+        return;
+    numChannels = std::min(numChannels, 2);
+
+    if (params.bypass && mixSmooth[5] >= 0.9999f)
+    {
+        mixSmooth[5] = 1.0f;
+        wasBypassed = true;
+        double sum = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < numSamples; ++n)
+                sum += static_cast<double>(channelData[c][n]) * channelData[c][n];
+        const double rms = std::sqrt(sum / (static_cast<double>(numSamples) * numChannels));
+        const float level = static_cast<float>(20.0 * std::log10(std::max(1e-9, rms)));
+        meters = {0.0f, 0.0f, 0.0f, level, level};
+        return;
+    }
+    if (wasBypassed)
+    {
+        reset();
+        wasBypassed = false;
+    }
+
+    loadVoicing(std::clamp(static_cast<int>(params.preset), 0, kNumPresets - 1));
+
+    cleanup.beginBlock(channels);
+    leveler.beginBlock();
+    studioQuality.beginBlock();
+    inputEnergy = 0.0f;
+    outputEnergy = 0.0f;
+
+    // NaN and anything below -24 dB fall to the -24 dB floor.
+    const float outputGain = params.outputGainDb >= -24.0f
+                                 ? std::pow(10.0f, std::min(params.outputGainDb, 12.0f) / 20.0f)
+                                 : std::pow(10.0f, -24.0f / 20.0f);
+    mixTarget[0] = outputGain * voicingTrim;
+    mixTarget[1] = clamp01(params.reverbMix);
+    mixTarget[2] = clamp01(params.delayMix);
+    mixTarget[3] = params.reverbOn ? 1.0f : 0.0f;
+    mixTarget[4] = params.delayOn ? 1.0f : 0.0f;
+    mixTarget[5] = params.bypass ? 1.0f : 0.0f;
+    lastParams = params;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        if (controlCountdown <= 0)
+        {
+            controlTick(numChannels);
+            controlCountdown = kControlInterval;
+        }
+        --controlCountdown;
+
+        for (int i = 0; i < 6; ++i)
+            mixSmooth[i] += sampleSmoothCoef * (mixTarget[i] - mixSmooth[i]);
+
+        modulation.advancePhases();
+
+        float x[2] = {0.0f, 0.0f};
+        float v[2] = {0.0f, 0.0f};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            x[c] = channelData[c][n];
+            inputEnergy += x[c] * x[c];
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            ChannelDSPState& ch = channels[c];
+            float s = cleanup.process(ch.clean, x[c]);
+            s = pitchPeak.process(ch.pitchPeak, s);
+            s = voicingEq.process(ch.eq, s);
+            s = modulation.process(ch.mod, s, ch.clean.gateThreshold, c);
+            s = aggression.process(ch.aggression, s, ch.mod.fastEnv, ch.mod.slowEnv);
+            v[c] = s;
+        }
+
+        leveler.process(v, numChannels, sampleSmoothCoef);
+
+        for (int c = 0; c < numChannels; ++c)
+            v[c] = studioQuality.process(channels[c].quality, v[c]);
+        if (numChannels == 2)
+            stereoWidth.process(v[0], v[1]);
+
+        float wetReverb[2] = {0.0f, 0.0f};
+        float wetDelay[2] = {0.0f, 0.0f};
+        if (reverbActive)
+            reverb.process(channels, v, wetReverb, numChannels);
+        if (delayActive)
+            tapeDelay.process(channels, v, wetDelay, numChannels);
+
+        const float gain = mixSmooth[0];
+        const float rev = mixSmooth[1] * mixSmooth[3];
+        const float del = mixSmooth[2] * mixSmooth[4];
+        const float bypassFade = mixSmooth[5];
+        const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev, del), 0.0f, 1.0f);
+        const float reverbGain = std::min(2.0f * rev, 1.0f) * activeVoicing[reverbLevel] * 2.2f;
+        const float delayGain = std::min(2.0f * del, 1.0f) * activeVoicing[delayLevel];
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float m = wetReverb[c] * reverbGain + v[c] * dryGain + wetDelay[c] * delayGain;
+            float y = m * gain * (1.0f - bypassFade) + x[c] * bypassFade;
+            if (!std::isfinite(y))
+            {
+                nonFiniteSeen = true;
+                y = 0.0f;
+            }
+            channelData[c][n] = y;
+            outputEnergy += y * y;
+        }
+    }
+
+    if (nonFiniteSeen)
+        reset();
+
+    const float count = static_cast<float>(numSamples) * static_cast<float>(numChannels);
+    meters.inputLevelDb = 20.0f * std::log10(std::max(1e-9f, std::sqrt(inputEnergy / count)));
+    meters.outputLevelDb = 20.0f * std::log10(std::max(1e-9f, std::sqrt(outputEnergy / count)));
+    meters.gainReductionDb = leveler.blockMaxReductionDb();
+    meters.cleanReductionDb = cleanup.cleanReductionDb(channels, numChannels);
+    meters.harmonicsLevel = clamp01(studioQuality.blockMaxHarmonicsLevel());
+}
+
+} // namespace cdv

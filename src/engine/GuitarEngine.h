@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Aggression.h"
+#include "ChannelDSPState.h"
+#include "ControlContext.h"
+#include "EngineMeters.h"
+#include "EngineParams.h"
+#include "LevelerCompressor.h"
+#include "NoiseCleanup.h"
+#include "PitchPeakTamer.h"
+#include "SpatialReverb.h"
+#include "StereoWidth.h"
+#include "StudioQuality.h"
+#include "SwellGlideModulation.h"
+#include "TapeDelay.h"
+#include "VoicingEq.h"
+#include "Voicings.h"
+
+#include <cstdint>
+
+namespace cdv
+{
+
+// The whole signal chain: clean-up, tone, dynamics, enhancement, then reverb and delay
+// side by side, mixed with the dry signal. One or two channels, in place, no latency.
+class GuitarEngine
+{
+public:
+    static constexpr int kControlInterval = 32;
+
+    GuitarEngine();
+
+    void prepare(double sampleRate, int maxBlockSize);
+    void reset();
+    void process(float* const* channelData, int numChannels, int numSamples,
+                 const EngineParams& params, EngineMeters& meters);
+
+    void clearReverb(ChannelDSPState& ch);
+
+    // Read-only views for tests, tools and the benchmarks.
+    float getSampleRate() const { return sampleRate; }
+    const VoicingRow& getActiveVoicing() const { return activeVoicing; }
+    const VoicingRow& getTargetVoicing() const { return targetVoicing; }
+    bool isMorphing() const { return morphPending; }
+    int getPresetIndex() const { return presetIndex; }
+    const float* getMixSmooth() const { return mixSmooth; }
+    const float* getMacroSmooth() const { return macroSmooth; }
+    bool isReverbActive() const { return reverbActive; }
+    bool isDelayActive() const { return delayActive; }
+    float getVoicingTrim() const { return voicingTrim; }
+    const ChannelDSPState& getChannel(int index) const { return channels[index]; }
+    int getControlCountdown() const { return controlCountdown; }
+
+private:
+    void updateCoefficients();
+    void controlTick(int numChannels);
+    void loadVoicing(int preset);
+
+    float sampleRate = 48000.0f;
+    ChannelDSPState channels[2];
+
+    VoicingRow currentVoicing{};
+    VoicingRow targetVoicing{};
+    VoicingRow activeVoicing{};
+    bool voicingReady = false;
+    bool morphPending = false;
+    int32_t presetIndex = 0;
+    float morphRate = 0.02f;
+    float macroSmoothCoef = 0.0f;
+    float voicingTrim = 1.0f;
+
+    EngineParams lastParams;
+    // Smoothed ns1, quality, aggression (-1..+1), leveler.
+    float macroSmooth[4] = {0.0f, 0.25f, 0.0f, 0.4f};
+    // Output gain, reverb mix, delay mix, reverb switch, delay switch, bypass fade.
+    float mixSmooth[6] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    float mixTarget[6] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    float sampleSmoothCoef = 0.01f;
+    int32_t controlCountdown = 0;
+    bool wasBypassed = false;
+    bool nonFiniteSeen = false;
+    bool reverbActive = true;
+    bool delayActive = true;
+    bool reverbWasActive = false;
+    bool delayWasActive = false;
+    float inputEnergy = 0.0f;
+    float outputEnergy = 0.0f;
+
+    // Stages, in signal order.
+    NoiseCleanup cleanup;
+    PitchPeakTamer pitchPeak;
+    VoicingEq voicingEq;
+    SwellGlideModulation modulation;
+    Aggression aggression;
+    LevelerCompressor leveler;
+    StudioQuality studioQuality;
+    StereoWidth stereoWidth;
+    SpatialReverb reverb;
+    TapeDelay tapeDelay;
+};
+
+} // namespace cdv
