@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/GuitarEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The host-facing plug-in object: parameters, buses, the per-block bridge to the engine,
+// the output guard, meters for the editor and the saved state.
+class CindervaleAudioProcessor : public juce::AudioProcessor
+{
+public:
+    CindervaleAudioProcessor();
+    ~CindervaleAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Tempo of the host's transport, or 120 when it gives none.
+    static double hostTempo(juce::AudioPlayHead* playHead);
+
+    // The record the next block hands the engine, built from the raw parameter values.
+    cdv::EngineParams readParameters() const;
+
+    juce::AudioProcessorValueTreeState apvts;
+    // cleanReductionDb, gainReductionDb, harmonicsLevel, inputLevelDb, outputLevelDb.
+    std::array<std::atomic<float>, 5> meterSnapshot;
+
+private:
+    cdv::GuitarEngine engine;
+    cdv::EngineMeters engineMeters;
+
+    std::atomic<float>* presetParam = nullptr;
+    std::atomic<float>* bypassParam = nullptr;
+    std::atomic<float>* ns1Param = nullptr;
+    std::atomic<float>* qualityParam = nullptr;
+    std::atomic<float>* aggressionParam = nullptr;
+    std::atomic<float>* levelerParam = nullptr;
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* reverbMixParam = nullptr;
+    std::atomic<float>* reverbOnParam = nullptr;
+    std::atomic<float>* delayMixParam = nullptr;
+    std::atomic<float>* delayOnParam = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CindervaleAudioProcessor)
+};

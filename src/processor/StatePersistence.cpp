@@ -1,0 +1,45 @@
+#include "CindervaleAudioProcessor.h"
+#include "ParameterIds.h"
+
+// The saved state is the parameter tree as XML inside the framework's binary wrapping.
+
+void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void CindervaleAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return;
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+    if (!xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml(*xml);
+    // A parameter the document does not mention keeps its current value: give it a child
+    // holding that value, at the end, so the framework does not fall back to the default.
+    juce::StringArray ids;
+    for (const char* id : cdv::ids::all)
+        ids.add(id);
+    ids.sort(false);
+    for (const auto& id : ids)
+    {
+        bool present = false;
+        for (const auto& child : tree)
+            present =
+                present || (child.hasType("PARAM") && child.getProperty("id").toString() == id);
+        if (!present)
+        {
+            juce::ValueTree child("PARAM");
+            child.setProperty("id", id, nullptr);
+            child.setProperty("value", apvts.getRawParameterValue(id)->load(), nullptr);
+            tree.appendChild(child, nullptr);
+        }
+    }
+    apvts.replaceState(tree);
+}
