@@ -5,11 +5,13 @@
 namespace cdv
 {
 
-// Advances a phase in cycles by inc and drops its integer part, keeping it in 0..1.
+// Advances a phase in cycles by inc and drops its integer part, keeping it in 0..1. For a
+// phase in 0..1 and an increment below one cycle this equals p - floor(p) exactly, without
+// the library call floor costs on plain x86-64.
 inline float advancePhase(float phase, float inc)
 {
     const float p = phase + inc;
-    return p - std::floor(p);
+    return p >= 1.0f ? p - 1.0f : p;
 }
 
 // Parabolic sine approximation of a phase in cycles: about -sin(2 pi phase), range -1..1.
