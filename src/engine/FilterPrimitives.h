@@ -111,17 +111,20 @@ struct Svf
     }
 };
 
+// One step of the one-pole low-pass on a bare state: s += c (x - s). Returns the new state.
+inline float onePoleStep(float& state, float coef, float x)
+{
+    state += coef * (x - state);
+    return state;
+}
+
 // One-pole low-pass s += c (x - s); also the base of the one-pole shelves.
 struct OnePoleLowPass
 {
     float c = 1.0f;
     float s = 0.0f;
 
-    float process(float x)
-    {
-        s += c * (x - s);
-        return s;
-    }
+    float process(float x) { return onePoleStep(s, c, x); }
     float lowShelf(float x, float gain)
     {
         process(x);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlContext.h"
+#include "DelayLine.h"
 #include "FilterPrimitives.h"
 
 #include <vector>
@@ -10,30 +11,107 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state: lines and filters.
+// One echo line with its feedback-path filters and glided time.
 struct TapeDelayChannel
 {
+    std::vector<float> delayBuf;
+    int delayMask = 0;
+    int delayWrite = 0;
+    float delayLpCoef = 1.0f;
+    float delayLpState = 0.0f;
+    float delayHpCoef = 1.0f;
+    float delayHpState = 0.0f;
+    float delayTime = 0.0f; // below 1: no time set yet, the next read starts at the target
+    float delayOut = 0.0f;
 };
 
+// Soft clipper of the feedback path: u - u^3/3 on 1.5 x, flat at +-2/3 beyond |u| = 1,
+// blended with the clean signal by drive.
+inline float tapeSaturate(float x, float drive)
+{
+    constexpr float kCeiling = 2.0f / 3.0f;
+    const float u = 1.5f * x;
+    const float clipped = u > 1.0f ? kCeiling : (u < -1.0f ? -kCeiling : u - u * u * u / 3.0f);
+    return (1.0f - drive) * x + drive * clipped / 1.5f;
+}
+
+// Tempo-locked two-line tape echo with wow, darkening saturated feedback and ping-pong.
 class TapeDelay
 {
 public:
+    static constexpr float kLineSeconds = 2.6f;
+    static constexpr float kMinEchoSeconds = 0.02f;
+    static constexpr float kMaxEchoSeconds = 2.4f;
+    static constexpr float kMaxFeedback = 0.92f;
+    static constexpr float kGlideSeconds = 0.07f;
+    static constexpr float kFallbackBeatSeconds = 0.5f;
+    static constexpr float kWowRateHz = 0.6f;
+    static constexpr float kFlutterRateHz = 5.5f;
+    static constexpr float kRightInputCut = 0.6f;
+
     // Sizes and zero-fills the lines of both channels for the rate.
     void prepare(float fs, ChannelDSPState* channels);
-    // Returns one channel to silence; lines keep their sizes.
+    // Returns one channel to silence; lines keep their sizes. The next read starts at the
+    // target time without a glide.
     void clear(TapeDelayChannel& ch);
     // Clears both lines and returns the wow oscillators to phase 0.
     void reset(ChannelDSPState* channels);
+    // Feedback-path filters of both channels from the voicing.
     void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    // Echo times from the tempo, feedback, ping-pong, drive and wow depth.
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(ChannelDSPState* channels, const float* dry, float* out, int numChannels)
+    void process(ChannelDSPState* channels, const float* dry, float* out, int numChannels);
+
+    float getDelayTarget(int line) const { return delayTarget[line]; }
+    float getEchoFeedback() const { return echoFeedback; }
+    float getPingPongMix() const { return pingPongMix; }
+    float getTapeDrive() const { return tapeDrive; }
+    float getWowDepth() const { return wowDepth; }
+    float getWowPhase(int oscillator) const { return wowPhase[oscillator]; }
+    float getDelayTimeSmoothCoef() const { return delayTimeSmoothCoef; }
+
+private:
+    // Glides the line's time toward its target and reads the echo, shifted by the wow.
+    float readLine(TapeDelayChannel& ch, float target, float shift) const
     {
-        (void)channels;
-        for (int c = 0; c < numChannels; ++c)
-            out[c] = 0.0f * dry[c];
+        if (ch.delayTime < 1.0f)
+            ch.delayTime = target;
+        onePoleStep(ch.delayTime, delayTimeSmoothCoef, target);
+        float d = ch.delayTime + shift;
+        const float longest = static_cast<float>(ch.delayMask - 4);
+        if (d > longest)
+            d = longest;
+        if (d < 1.0f)
+            d = 1.0f;
+        // Read before this sample's write, so the echo is the input of d + 1 samples ago.
+        ch.delayOut = readCubic(ch.delayBuf.data(), ch.delayMask, ch.delayWrite, d);
+        return ch.delayOut;
     }
+
+    // Band-limits and saturates what goes back into a line: each repeat darker and rounder.
+    float feedbackSignal(TapeDelayChannel& ch, float source) const
+    {
+        onePoleStep(ch.delayLpState, ch.delayLpCoef, source);
+        onePoleStep(ch.delayHpState, ch.delayHpCoef, ch.delayLpState);
+        return tapeSaturate(ch.delayLpState - ch.delayHpState, tapeDrive);
+    }
+
+    static void writeLine(TapeDelayChannel& ch, float value)
+    {
+        ch.delayBuf[static_cast<size_t>(ch.delayWrite)] = value;
+        ch.delayWrite = (ch.delayWrite + 1) & ch.delayMask;
+    }
+
+    float delayTarget[2] = {0.0f, 0.0f};
+    float echoFeedback = 0.0f;
+    float pingPongMix = 0.0f;
+    float tapeDrive = 0.0f;
+    float wowDepth = 0.0f;
+    float wowPhase[2] = {0.0f, 0.0f};
+    float wowIncrement[2] = {0.0f, 0.0f};
+    float delayTimeSmoothCoef = 0.001f;
 };
 
 } // namespace cdv

@@ -1,0 +1,90 @@
+// Cost per sample of the two time effects, each on its own, with a control tick every
+// 32 samples as in the engine. Counters: "per_sample" is the time for one sample of all
+// channels together.
+#include "engine/ChannelDSPState.h"
+#include "engine/Voicings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+constexpr int kBlock = 512;
+constexpr float kRate = 48000.0f;
+
+std::vector<float> benchNoise(int n, uint32_t seed)
+{
+    std::vector<float> out(static_cast<size_t>(n));
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
+cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels)
+{
+    cdv::ControlContext ctx;
+    ctx.fs = kRate;
+    ctx.dt = 32.0f / kRate;
+    ctx.voicing = cdv::kPresets[1].data(); // a voicing with ping-pong and wow
+    ctx.params = &params;
+    ctx.numChannels = numChannels;
+    return ctx;
+}
+
+template <typename Stage>
+void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* channels,
+              const cdv::ControlContext& ctx)
+{
+    const int numChannels = ctx.numChannels;
+    const auto left = benchNoise(kBlock, 1u);
+    const auto right = benchNoise(kBlock, 2u);
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            if ((n & 31) == 0)
+                stage.controlTick(ctx);
+            const float dry[2] = {left[static_cast<size_t>(n)], right[static_cast<size_t>(n)]};
+            float wet[2];
+            stage.process(channels, dry, wet, numChannels);
+            benchmark::DoNotOptimize(wet);
+        }
+    }
+    state.counters["per_sample"] = benchmark::Counter(
+        static_cast<double>(kBlock),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Reverb(benchmark::State& state)
+{
+    static cdv::ChannelDSPState channels[2];
+    cdv::SpatialReverb reverb;
+    cdv::EngineParams params;
+    reverb.prepare(kRate, channels);
+    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
+    runStage(state, reverb, channels, makeContext(params, static_cast<int>(state.range(0))));
+}
+
+void BM_TapeDelay(benchmark::State& state)
+{
+    static cdv::ChannelDSPState channels[2];
+    cdv::TapeDelay delay;
+    cdv::EngineParams params;
+    delay.prepare(kRate, channels);
+    delay.reset(channels);
+    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
+    runStage(state, delay, channels, makeContext(params, static_cast<int>(state.range(0))));
+}
+
+} // namespace
+
+BENCHMARK(BM_Reverb)->Arg(1)->Arg(2);
+BENCHMARK(BM_TapeDelay)->Arg(1)->Arg(2);
+
+BENCHMARK_MAIN();
