@@ -41,7 +41,7 @@ void cleanupTamerEq(benchmark::State& state)
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
-    static cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState ch[2];
     const cdv::VoicingRow& row = cdv::kPresets[6];
     cleanup.prepare(fs, ch);
     tamer.prepare(fs, ch);
