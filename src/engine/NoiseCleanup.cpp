@@ -1,6 +1,7 @@
 #include "NoiseCleanup.h"
 
 #include "ChannelDSPState.h"
+#include "Voicings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,30 +9,188 @@
 namespace cdv
 {
 
+namespace
+{
+
+constexpr float kMainsDamping = 1.0f / 6.0f;
+constexpr float kNotchDamping = 1.0f / 16.0f;
+constexpr float kMudDamping = 1.0f / 1.4f;
+constexpr float kBandReleaseSeconds[NoiseCleanup::kBands] = {0.090f, 0.070f, 0.050f, 0.040f,
+                                                             0.030f, 0.025f, 0.025f};
+// Release of each band as a fraction of the voicing's release time: higher bands let go sooner.
+constexpr float kBandReleaseScale[NoiseCleanup::kBands] = {1.0f, 0.85f, 0.7f, 0.6f,
+                                                           0.5f, 0.4f,  0.35f};
+// Lower-harmonic notches cut deepest; the sixth only lightly.
+constexpr float kHarmonicDepth[NoiseCleanup::kNotches] = {1.0f, 0.95f, 0.85f, 0.7f, 0.55f, 0.4f};
+
+} // namespace
+
 void NoiseCleanup::prepare(float fs, ChannelDSPState* channels)
 {
-    (void)fs;
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+    {
+        CleanupChannel& ch = channels[c].clean;
+        ch.inputEnv.setTimes(0.001f, 0.060f, fs);
+        ch.mainsDetector[0].setCoefficients(prewarpUnclamped(50.0f, fs), kMainsDamping);
+        ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
+        for (EnvelopeFollower& env : ch.mainsEnv)
+            env.setTimes(0.050f, 0.400f, fs);
+        for (int h = 0; h < kNotches; ++h)
+            ch.notch[h].setCoefficients(prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs),
+                                        kNotchDamping);
+        ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
+        ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
+        ch.split.prepare(fs);
+        for (int l = 0; l < kBands; ++l)
+            ch.bandEnv[l].setTimes(0.0015f, kBandReleaseSeconds[l], fs);
+    }
+    dcPole = 1.0f - kTwoPi * 10.0f / fs;
+    bandOpening = timeCoef(0.0003f, fs);
+    bandHoldSamples = 0.03f * fs;
+    detectedMains = 50;
+    tunedMains = 50;
 }
 
 void NoiseCleanup::reset(ChannelDSPState* channels)
 {
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+    {
+        CleanupChannel& ch = channels[c].clean;
+        ch.dcX1 = 0.0f;
+        ch.dcY1 = 0.0f;
+        ch.inputEnv.clear();
+        ch.broadband.reset(3e-4f);
+        ch.gateThreshold = 0.001f;
+        for (int i = 0; i < 2; ++i)
+        {
+            ch.mainsDetector[i].clear();
+            ch.mainsEnv[i].clear();
+        }
+        for (Svf& f : ch.notch)
+            f.clear();
+        ch.mud.clear();
+        ch.mudBandEnv.clear();
+        ch.mudFullEnv.clear();
+        ch.split.clear();
+        for (int l = 0; l < kBands; ++l)
+        {
+            ch.bandEnv[l].clear();
+            ch.bandTracker[l].reset(1e-4f);
+            ch.threshold[l] = 0.0f;
+            ch.targetGain[l] = 1.0f;
+            ch.gain[l] = 1.0f;
+            ch.hold[l] = 0.0f;
+        }
+        ch.activity = 0.0f;
+        ch.preEnergy = 0.0f;
+        ch.postEnergy = 0.0f;
+    }
+    confidence = 0.0f;
+    maxActivity = 0.0f;
 }
 
 void NoiseCleanup::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
 {
-    (void)voicing;
-    (void)fs;
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+        channels[c].clean.mud.tune(voicing[mudFreq], kMudDamping, fs);
+}
+
+void NoiseCleanup::tuneNotches(int mainsHz, float fs, ChannelDSPState* channels)
+{
+    for (int h = 0; h < kNotches; ++h)
+    {
+        const float g = prewarp(static_cast<float>((h + 1) * mainsHz), fs);
+        for (int c = 0; c < 2; ++c)
+            channels[c].clean.notch[h].setCoefficients(g, kNotchDamping);
+    }
+    tunedMains = mainsHz;
 }
 
 void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* channels,
                                int numChannels)
 {
-    (void)ctx;
-    (void)channels;
-    (void)numChannels;
+    const float* v = ctx.voicing;
+    const float n = ctx.ns1;
+    const float fs = ctx.fs;
+    const float dt = ctx.dt;
+    engaged = n > 1e-4f;
+
+    // Deepest band attenuation; the two top bands follow the voicing's hiss emphasis.
+    const float range = v[ns1RangeDb];
+    const float w = 0.7f + 0.3f * v[hissEmphasis];
+    for (int l = 0; l < 4; ++l)
+        bandFloorGain[l] = std::pow(10.0f, -n * range / 20.0f);
+    bandFloorGain[4] = std::pow(10.0f, -1.05f * n * range / 20.0f);
+    bandFloorGain[5] = std::pow(10.0f, -1.1f * w * n * range / 20.0f);
+    bandFloorGain[6] = std::pow(10.0f, -1.15f * w * n * range / 20.0f);
+
+    for (int l = 0; l < kBands; ++l)
+        bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, fs);
+
+    NoiseFloorTick tick;
+    tick.riseFast = std::pow(10.0f, 30.0f * dt / 20.0f);
+    tick.riseSlow = std::pow(10.0f, 6.0f * dt / 20.0f);
+    tick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
+    tick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
+    tick.warmUp = tick.ticksPerSecond / 10;
+    const float thresholdFactor =
+        std::pow(10.0f, (3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f)) / 20.0f);
+    const float exponent = n + 2.0f;
+    const float gateFactor = std::pow(10.0f, v[ns1ThresholdDb] / 20.0f);
+
+    float largest = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        CleanupChannel& ch = channels[c].clean;
+        ch.broadband.update(ch.inputEnv.value, tick, 1.6e-5f, 0.005f);
+        for (int l = 0; l < kBands; ++l)
+            ch.bandTracker[l].update(ch.bandEnv[l].value, tick, 1e-6f, 0.0018f);
+
+        ch.gateThreshold = std::clamp(gateFactor * ch.broadband.floor, 1e-4f, 0.025f);
+        const float playing = ch.inputEnv.value > 2.0f * ch.gateThreshold ? 1.0f : 0.0f;
+        ch.activity += 0.2f * (playing - ch.activity);
+        largest = std::max(largest, ch.activity);
+
+        for (int l = 0; l < kBands; ++l)
+        {
+            ch.threshold[l] = thresholdFactor * ch.bandTracker[l].floor;
+            const float level = ch.bandEnv[l].value;
+            ch.targetGain[l] =
+                level >= ch.threshold[l]
+                    ? 1.0f
+                    : std::max(bandFloorGain[l], std::pow(level / ch.threshold[l], exponent));
+        }
+    }
+    maxActivity = largest;
+
+    // Mains detection on the first channel, with hysteresis so the choice does not flicker.
+    const float e50 = channels[0].clean.mainsEnv[0].value;
+    const float e60 = channels[0].clean.mainsEnv[1].value;
+    if (detectedMains == 50 && e60 > 1.6f * e50)
+        detectedMains = 60;
+    else if (detectedMains == 60 && e50 > 1.6f * e60)
+        detectedMains = 50;
+    if (detectedMains != tunedMains)
+        tuneNotches(detectedMains, fs, channels);
+
+    // Confidence only learns while the guitar is quiet, when the mains band stands clear.
+    const float mains = detectedMains == 60 ? e60 : e50;
+    const float other = detectedMains == 60 ? e50 : e60;
+    if (largest < 0.3f && mains > 3e-6f)
+    {
+        const float standOut = 20.0f * std::log10(std::max(mains, 1e-9f)) -
+                               20.0f * std::log10(std::max(other + 1e-9f, 1e-9f));
+        const float vote = std::clamp((standOut - 2.0f) / 5.0f, 0.0f, 1.0f);
+        confidence += 0.05f * (vote - confidence);
+    }
+
+    const float notchAmount =
+        (1.0f - 0.2f * largest) * std::min(0.99f, 1.25f * n * std::min(1.6f * confidence, 1.0f) *
+                                                      (0.75f + 0.25f * v[humSensitivity]));
+    for (int h = 0; h < kNotches; ++h)
+        depth[h] = std::min(notchAmount * kHarmonicDepth[h], 0.99f);
+
+    mudDepth = n * v[VoicingColumn::mudDepth];
 }
 
 void NoiseCleanup::beginBlock(ChannelDSPState* channels)

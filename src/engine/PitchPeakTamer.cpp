@@ -1,34 +1,59 @@
 #include "PitchPeakTamer.h"
 
 #include "ChannelDSPState.h"
+#include "Voicings.h"
 
 namespace cdv
 {
 
+namespace
+{
+
+constexpr float kBandDamping = 1.0f / 3.5f;
+// The highest resonance is the pick's: it rises fastest.
+constexpr float kBandAttackSeconds[PitchPeakTamer::kBands] = {0.001f, 0.001f, 0.001f, 0.0004f};
+
+} // namespace
+
 void PitchPeakTamer::prepare(float fs, ChannelDSPState* channels)
 {
-    (void)fs;
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+    {
+        PitchPeakChannel& ch = channels[c].pitchPeak;
+        ch.fullEnv.setTimes(0.001f, 0.050f, fs);
+        for (int i = 0; i < kBands; ++i)
+            ch.bandEnv[i].setTimes(kBandAttackSeconds[i], 0.050f, fs);
+    }
 }
 
 void PitchPeakTamer::reset(ChannelDSPState* channels)
 {
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+    {
+        PitchPeakChannel& ch = channels[c].pitchPeak;
+        for (int i = 0; i < kBands; ++i)
+        {
+            ch.band[i].clear();
+            ch.bandEnv[i].clear();
+        }
+        ch.fullEnv.clear();
+    }
 }
 
 void PitchPeakTamer::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
 {
-    (void)voicing;
-    (void)fs;
-    (void)channels;
+    for (int i = 0; i < kBands; ++i)
+    {
+        const float g = prewarp(voicing[peakFreq1 + i], fs);
+        for (int c = 0; c < 2; ++c)
+            channels[c].pitchPeak.band[i].setCoefficients(g, kBandDamping);
+    }
 }
 
-void PitchPeakTamer::controlTick(const ControlContext& ctx, ChannelDSPState* channels,
-                                 int numChannels)
+void PitchPeakTamer::controlTick(const ControlContext& ctx, ChannelDSPState* /*channels*/,
+                                 int /*numChannels*/)
 {
-    (void)ctx;
-    (void)channels;
-    (void)numChannels;
+    amount = ctx.leveler * ctx.voicing[peakStrength] * 1.5f;
 }
 
 } // namespace cdv

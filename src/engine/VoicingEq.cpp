@@ -1,33 +1,78 @@
 #include "VoicingEq.h"
 
 #include "ChannelDSPState.h"
+#include "Voicings.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace cdv
 {
 
-void VoicingEq::prepare(float fs, ChannelDSPState* channels)
+namespace
 {
-    (void)fs;
-    (void)channels;
+
+constexpr float kHighPassDamping = 1.0f / 0.707f;
+
+// The voicing's gains are applied 1.6 times over: the table is written in gentle steps.
+float voicingGain(float db)
+{
+    return std::pow(10.0f, 1.6f * db / 20.0f);
+}
+
+} // namespace
+
+void VoicingEq::prepare(float /*fs*/, ChannelDSPState* /*channels*/)
+{
+    // Every coefficient of the EQ comes from the voicing.
 }
 
 void VoicingEq::reset(ChannelDSPState* channels)
 {
-    (void)channels;
+    for (int c = 0; c < 2; ++c)
+    {
+        VoicingEqChannel& ch = channels[c].eq;
+        ch.highPass.clear();
+        ch.lowShelf.clear();
+        ch.highShelf.clear();
+        for (Svf& f : ch.bell)
+            f.clear();
+    }
 }
 
 void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
 {
-    (void)voicing;
-    (void)fs;
-    (void)channels;
+    constexpr int kBellColumns[kBells][3] = {
+        {bell1Freq, bell1Db, bell1Q}, {bell2Freq, bell2Db, bell2Q}, {bell3Freq, bell3Db, bell3Q}};
+
+    const float highPassG = prewarp(voicing[hpFreq], fs);
+    const float lowShelfC = onePole(voicing[lowShelfFreq], fs);
+    const float highShelfC = onePole(voicing[highShelfFreq], fs);
+    float bellG[kBells];
+    float bellK[kBells];
+    for (int i = 0; i < kBells; ++i)
+    {
+        bellG[i] = prewarp(voicing[kBellColumns[i][0]], fs);
+        bellK[i] = 1.0f / std::max(voicing[kBellColumns[i][2]], 0.05f);
+        bellLinear[i] = voicingGain(voicing[kBellColumns[i][1]]);
+    }
+    lowShelfLinear = voicingGain(voicing[lowShelfDb]);
+    highShelfLinear = voicingGain(voicing[highShelfDb]);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        VoicingEqChannel& ch = channels[c].eq;
+        ch.highPass.setCoefficients(highPassG, kHighPassDamping);
+        ch.lowShelf.c = lowShelfC;
+        ch.highShelf.c = highShelfC;
+        for (int i = 0; i < kBells; ++i)
+            ch.bell[i].setCoefficients(bellG[i], bellK[i]);
+    }
 }
 
-void VoicingEq::controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels)
+void VoicingEq::controlTick(const ControlContext& /*ctx*/, ChannelDSPState* /*channels*/,
+                            int /*numChannels*/)
 {
-    (void)ctx;
-    (void)channels;
-    (void)numChannels;
 }
 
 } // namespace cdv

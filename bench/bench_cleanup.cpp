@@ -1,0 +1,101 @@
+#include "engine/ChannelDSPState.h"
+#include "engine/NoiseCleanup.h"
+#include "engine/PitchPeakTamer.h"
+#include "engine/VoicingEq.h"
+#include "engine/Voicings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+// A played-guitar stand-in: a decaying 220 Hz note every half second over noise and hum, so
+// every branch of the stages (notches, expander opening and closing, tamer cuts) is exercised.
+std::vector<float> testSignal(float fs, int n)
+{
+    std::vector<float> x(static_cast<size_t>(n));
+    uint32_t seed = 12345u;
+    for (int i = 0; i < n; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = 0.002f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        const float t = std::fmod(static_cast<float>(i) / fs, 0.5f);
+        const float note = 0.3f * std::exp(-t / 0.15f) * std::sin(6.2831853f * 220.0f * t);
+        const float hum = 0.002f * std::sin(6.2831853f * 60.0f * static_cast<float>(i) / fs);
+        x[static_cast<size_t>(i)] = note + noise + hum;
+    }
+    return x;
+}
+
+// Clean-up, pitch-peak tamer and voicing EQ, control ticks included. Engaged: NS1 and leveler
+// at 100 % (every branch runs); idle: both at 0 (only the DC blocker, detectors, trackers and
+// the EQ). Items are channel samples.
+void cleanupTamerEq(benchmark::State& state)
+{
+    const float fs = 48000.0f;
+    const int numChannels = static_cast<int>(state.range(0));
+    cdv::NoiseCleanup cleanup;
+    cdv::PitchPeakTamer tamer;
+    cdv::VoicingEq eq;
+    cdv::ChannelDSPState ch[2];
+    const cdv::VoicingRow& row = cdv::kPresets[6];
+    cleanup.prepare(fs, ch);
+    tamer.prepare(fs, ch);
+    eq.prepare(fs, ch);
+    cleanup.reset(ch);
+    tamer.reset(ch);
+    eq.reset(ch);
+    cleanup.updateCoefficients(row.data(), fs, ch);
+    tamer.updateCoefficients(row.data(), fs, ch);
+    eq.updateCoefficients(row.data(), fs, ch);
+
+    cdv::ControlContext ctx;
+    ctx.fs = fs;
+    ctx.dt = 32.0f / fs;
+    ctx.voicing = row.data();
+    const float amount = state.range(1) != 0 ? 1.0f : 0.0f;
+    ctx.ns1 = amount;
+    ctx.leveler = amount;
+    ctx.numChannels = numChannels;
+
+    const int blockSize = 512;
+    const auto signal = testSignal(fs, 48000 * 4);
+    std::vector<float> buffer(static_cast<size_t>(2 * blockSize));
+    const float channelGain[2] = {1.0f, 0.8f};
+    size_t pos = 0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < blockSize; n += 32)
+        {
+            cleanup.controlTick(ctx, ch, numChannels);
+            tamer.controlTick(ctx, ch, numChannels);
+            // Channels interleaved per sample, as the engine runs them.
+            for (int i = n; i < n + 32; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const size_t k = static_cast<size_t>(i);
+                    float s = cleanup.process(ch[c].clean, signal[pos + k] * channelGain[c]);
+                    s = tamer.process(ch[c].pitchPeak, s);
+                    buffer[k * 2 + static_cast<size_t>(c)] = eq.process(ch[c].eq, s);
+                }
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+        pos = (pos + blockSize) % (signal.size() - blockSize);
+    }
+    const auto samples = static_cast<int64_t>(state.iterations()) * blockSize * numChannels;
+    state.SetItemsProcessed(samples);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(cleanupTamerEq)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"channels", "engaged"})
+    ->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,189 @@
+#include "FrequencyResponse.h"
+#include "TestSignals.h"
+#include "engine/ChannelDSPState.h"
+#include "engine/PitchPeakTamer.h"
+#include "engine/VoicingEq.h"
+#include "engine/Voicings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using cdvtest::Complex;
+using cdvtest::measureGain;
+using cdvtest::toDb;
+
+namespace
+{
+
+constexpr double kPiD = 3.14159265358979323846;
+
+struct TamerRig
+{
+    float fs = 48000.0f;
+    cdv::PitchPeakTamer stage;
+    cdv::ChannelDSPState ch[2];
+
+    TamerRig(const cdv::VoicingRow& row, float leveler)
+    {
+        stage.prepare(fs, ch);
+        stage.reset(ch);
+        stage.updateCoefficients(row.data(), fs, ch);
+        cdv::ControlContext ctx;
+        ctx.fs = fs;
+        ctx.voicing = row.data();
+        ctx.leveler = leveler;
+        stage.controlTick(ctx, ch, 1);
+    }
+    float process(float x) { return stage.process(ch[0].pitchPeak, x); }
+};
+
+struct EqRig
+{
+    float fs;
+    cdv::VoicingEq stage;
+    cdv::ChannelDSPState ch[2];
+
+    EqRig(const cdv::VoicingRow& row, float rate = 48000.0f) : fs(rate)
+    {
+        stage.prepare(fs, ch);
+        stage.reset(ch);
+        stage.updateCoefficients(row.data(), fs, ch);
+    }
+    float process(float x) { return stage.process(ch[0].eq, x); }
+};
+
+// The voicing EQ's response worked out from the row's columns alone.
+double eqResponseDb(const cdv::VoicingRow& c, double f, double fs)
+{
+    const auto svfG = [&](double hz)
+    { return std::tan(kPiD * std::clamp(hz, 10.0, 0.45 * fs) / fs); };
+    const auto poleC = [&](double hz)
+    { return 1.0 - std::exp(-2.0 * kPiD * std::clamp(hz, 1.0, 0.45 * fs) / fs); };
+    const auto gain = [](double db) { return std::pow(10.0, 1.6 * db / 20.0); };
+    const double w = 2.0 * kPiD * f / fs;
+
+    Complex h = cdvtest::svfResponse(svfG(c[cdv::hpFreq]), 1.0 / 0.707, w).high;
+    h *= 1.0 + (gain(c[cdv::lowShelfDb]) - 1.0) *
+                   cdvtest::onePoleResponse(poleC(c[cdv::lowShelfFreq]), w);
+    const int bells[3][3] = {{cdv::bell1Freq, cdv::bell1Db, cdv::bell1Q},
+                             {cdv::bell2Freq, cdv::bell2Db, cdv::bell2Q},
+                             {cdv::bell3Freq, cdv::bell3Db, cdv::bell3Q}};
+    for (const auto& b : bells)
+    {
+        const double k = 1.0 / std::max(double(c[b[2]]), 0.05);
+        h *= 1.0 + (gain(c[b[1]]) - 1.0) * k * cdvtest::svfResponse(svfG(c[b[0]]), k, w).band;
+    }
+    h *= 1.0 + (gain(c[cdv::highShelfDb]) - 1.0) *
+                   (1.0 - cdvtest::onePoleResponse(poleC(c[cdv::highShelfFreq]), w));
+    return toDb(std::abs(h));
+}
+
+} // namespace
+
+TEST(PitchPeakTamer, LevelerAtZeroLeavesItOut)
+{
+    TamerRig rig(cdv::kPresets[0], 0.0f);
+    EXPECT_EQ(rig.stage.strength(), 0.0f);
+    const auto in = cdvtest::sine(cdv::kPresets[0][cdv::peakFreq1], rig.fs, 4800, 0.5f);
+    for (float x : in)
+        ASSERT_EQ(rig.process(x), x);
+    // Not even listening: its envelopes and filters have not moved.
+    EXPECT_EQ(rig.ch[0].pitchPeak.fullEnv.value, 0.0f);
+    for (const cdv::Svf& f : rig.ch[0].pitchPeak.band)
+        EXPECT_EQ(f.ic1, 0.0f);
+}
+
+TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)
+{
+    // A tone at a band's centre fills that band (k x band equals the input), so the band
+    // envelope stands at 1 / 0.45 of the reference and the cut is min(0.7, P x (1/0.45 - 1)).
+    const cdv::VoicingRow& row = cdv::kPresets[0];
+    struct Case
+    {
+        int band;
+        float leveler;
+    };
+    // The fourth band attacks faster than the reference, so it is checked at the full cut only.
+    for (const Case c : {Case{0, 0.2f}, Case{0, 1.0f}, Case{1, 0.3f}, Case{1, 1.0f}, Case{2, 0.25f},
+                         Case{2, 1.0f}, Case{3, 1.0f}})
+    {
+        TamerRig rig(row, c.leveler);
+        const float p = c.leveler * row[cdv::peakStrength] * 1.5f;
+        EXPECT_FLOAT_EQ(rig.stage.strength(), p);
+        const double cut = std::min(0.7, p * (1.0 / 0.45 - 1.0));
+        const double measured = measureGain([&](float x) { return rig.process(x); },
+                                            row[cdv::peakFreq1 + c.band], rig.fs);
+        EXPECT_NEAR(measured, 1.0 - cut, 0.01) << "band " << c.band << " leveler " << c.leveler;
+    }
+}
+
+TEST(PitchPeakTamer, BandsBelowTheReferenceAreNeverCut)
+{
+    // Low strings and high air sit outside every band: the full strength leaves them untouched.
+    for (const float f : {150.0f, 9000.0f})
+    {
+        TamerRig rig(cdv::kPresets[6], 1.0f);
+        ASSERT_GT(rig.stage.strength(), 1.0f);
+        const auto in = cdvtest::sine(f, rig.fs, 24000, 0.5f);
+        for (float x : in)
+            ASSERT_EQ(rig.process(x), x) << f;
+    }
+}
+
+TEST(VoicingEq, FlatGainsLeaveTheHighPassAlone)
+{
+    cdv::VoicingRow row = cdv::kPresets[3];
+    for (const int col :
+         {cdv::lowShelfDb, cdv::bell1Db, cdv::bell2Db, cdv::bell3Db, cdv::highShelfDb})
+        row[col] = 0.0f;
+    EqRig rig(row);
+    EXPECT_EQ(rig.stage.lowShelfGain(), 1.0f);
+    EXPECT_EQ(rig.stage.highShelfGain(), 1.0f);
+    for (int i = 0; i < cdv::VoicingEq::kBells; ++i)
+        EXPECT_EQ(rig.stage.bellGain(i), 1.0f);
+
+    cdv::Svf highPass;
+    highPass.setCoefficients(std::tan(cdv::kPi * row[cdv::hpFreq] / rig.fs), 1.0f / 0.707f);
+    for (const float x : cdvtest::noise(24000, 0.5f))
+    {
+        highPass.process(x);
+        ASSERT_EQ(rig.process(x), highPass.high);
+    }
+}
+
+TEST(VoicingEq, EachVoicingsResponseAgreesWithItsColumns)
+{
+    for (const float fs : {44100.0f, 48000.0f})
+        for (int p = 0; p < cdv::kNumPresets; ++p)
+        {
+            const cdv::VoicingRow& row = cdv::kPresets[p];
+            for (const double f :
+                 {40.0, double(row[cdv::lowShelfFreq]), double(row[cdv::bell1Freq]),
+                  double(row[cdv::bell2Freq]), double(row[cdv::bell3Freq]),
+                  double(row[cdv::highShelfFreq]), 16000.0})
+            {
+                EqRig rig(row, fs);
+                const double measured =
+                    toDb(measureGain([&](float x) { return rig.process(x); }, f, fs));
+                EXPECT_NEAR(measured, eqResponseDb(row, f, fs), 0.02)
+                    << "voicing " << p << " at " << f << " Hz, fs " << fs;
+            }
+        }
+}
+
+TEST(VoicingEq, BellQualityIsFlooredAtOneTwentieth)
+{
+    cdv::VoicingRow row = cdv::kPresets[0];
+    row[cdv::bell1Q] = 0.01f;
+    row[cdv::bell2Q] = 0.0f;
+    EqRig rig(row);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[0].k, 20.0f);
+        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[1].k, 20.0f);
+        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[2].k, 1.0f / row[cdv::bell3Q]);
+    }
+}
