@@ -125,7 +125,14 @@ public:
     }
 
 private:
-    static float wrapPhase(float x) { return x - std::floor(x); }
+    // x - floor(x). Phases plus their steps and offsets stay below two cycles, where dropping
+    // the integer part is one compare and no library call.
+    static float wrapPhase(float x)
+    {
+        if (x >= 0.0f && x < 2.0f)
+            return x >= 1.0f ? x - 1.0f : x;
+        return x - std::floor(x);
+    }
 
     float fs = 48000.0f;
 
