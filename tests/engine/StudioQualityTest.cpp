@@ -145,3 +145,24 @@ TEST(StudioQuality, StudioEqGainsAtFullQuality)
         y = rig.stage.studioEq(rig.channels[0].quality, 0.25f);
     EXPECT_NEAR(y / 0.25f, dbToGain(1.5), 1e-5);
 }
+
+TEST(StudioQuality, AutoTiltLearnsOnlyWhileThePlayerPlays)
+{
+    // Voicing 0 aims at a high-to-low balance of -16 dB. A dark tone asks for the most
+    // brightening (5 + 1.5 dB), a bright one for the most darkening (-3.5 dB); without
+    // activity the tilt heads for 1.5 dB whatever the tone. q = 1, 3 s = 6 time constants.
+    struct Case
+    {
+        float freq;
+        float activity;
+        float tiltDb;
+    };
+    for (const Case& c : {Case{150.0f, 1.0f, 6.5f}, Case{12000.0f, 1.0f, -3.5f},
+                          Case{150.0f, 0.0f, 1.5f}, Case{12000.0f, 0.0f, 1.5f}})
+    {
+        QualityRig rig(cdv::kPresets[0], 1.0f);
+        rig.run(cdvtest::sine(c.freq, 48000.0f, 144000, 0.3f), c.activity);
+        EXPECT_NEAR(rig.stage.tiltDb(), c.tiltDb * (1.0f - std::exp(-6.0f)), 0.05f)
+            << c.freq << " Hz, activity " << c.activity;
+    }
+}
