@@ -87,4 +87,3 @@ void BM_TapeDelay(benchmark::State& state)
 BENCHMARK(BM_Reverb)->Arg(1)->Arg(2);
 BENCHMARK(BM_TapeDelay)->Arg(1)->Arg(2);
 
-BENCHMARK_MAIN();

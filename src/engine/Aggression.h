@@ -2,6 +2,7 @@
 
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
+#include "SoftClip.h"
 
 namespace cdv
 {
@@ -11,28 +12,58 @@ struct ChannelDSPState;
 // Per-channel state of the stage.
 struct AggressionChannel
 {
+    Svf presence;
+    OnePoleLowPass lowPass;
 };
 
-// Aggression: saturated presence and transient push (bite) or transient softening (soft).
+// Aggression, a bipolar macro. Bite (above neutral) adds saturated presence and pushes pick
+// transients up; soft (below neutral) pulls transients down and dulls their top end.
+// Close to neutral the signal passes untouched.
 class Aggression
 {
 public:
     // Fixed coefficients for the sample rate (both channels).
     void prepare(float fs, ChannelDSPState* channels);
-    // Engine-wide and per-channel reset values.
+    // Per-channel reset values.
     void reset(ChannelDSPState* channels);
     // Voicing-dependent coefficients; touches no filter state.
     void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
     // Control-rate values, every 32 samples.
-    void controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels);
+    void controlTick(const ControlContext& ctx);
 
-    float process(AggressionChannel& ch, float x, float fastEnv, float slowEnv)
+    // fastEnv and slowEnv are the channel's attack envelopes from the modulation stage.
+    float process(AggressionChannel& ch, float v, float fastEnv, float slowEnv)
     {
-        (void)ch;
-        (void)fastEnv;
-        (void)slowEnv;
-        return x;
+        float r = (fastEnv - slowEnv) / (slowEnv + 1e-5f);
+        r = r < 0.0f ? 0.0f : (r > 3.0f ? 3.0f : r);
+        const float r1 = r < 1.0f ? r : 1.0f;
+        const float r2 = r < 2.0f ? r : 2.0f;
+
+        ch.lowPass.process(v);
+
+        if (amount > 0.01f)
+        {
+            ch.presence.process(v);
+            const float driven = ch.presence.normBand() * drive;
+            const float added = biteMix * (cubicSoftClip(driven) / drive) * (0.5f + 0.5f * r1);
+            v = (v + added) * (1.0f + bitePush * r2);
+        }
+        else if (amount < -0.01f)
+        {
+            // amount is negative here: the divisor grows with the transient.
+            v = v / (1.0f - softPush * r2);
+            v = v + softTop * r1 * (v - ch.lowPass.s);
+        }
+        return v;
     }
+
+private:
+    float amount = 0.0f; // smoothed macro, -1..+1
+    float drive = 1.0f;
+    float biteMix = 0.0f;
+    float bitePush = 0.0f;
+    float softPush = 0.0f;
+    float softTop = 0.0f;
 };
 
 } // namespace cdv

@@ -138,6 +138,15 @@ struct OnePoleLowPass
     void clear() { s = 0.0f; }
 };
 
+// One step of a peak follower whose value is held elsewhere (a stage that hands its envelope
+// on to the next stage keeps a bare float).
+inline float followEnvelope(float& value, float rectified, float attack, float release)
+{
+    const float c = rectified > value ? attack : release;
+    value = rectified + c * (value - rectified);
+    return value;
+}
+
 // Peak follower on a rectified input with separate attack and release factors.
 struct EnvelopeFollower
 {
@@ -151,12 +160,7 @@ struct EnvelopeFollower
         release = timeCoef(releaseSeconds, fs);
     }
 
-    float process(float rectified)
-    {
-        const float c = rectified > value ? attack : release;
-        value = rectified + c * (value - rectified);
-        return value;
-    }
+    float process(float rectified) { return followEnvelope(value, rectified, attack, release); }
     void clear() { value = 0.0f; }
 };
 

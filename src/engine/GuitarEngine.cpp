@@ -148,10 +148,11 @@ void GuitarEngine::controlTick(int numChannels)
 
     cleanup.controlTick(ctx, channels, numChannels);
     pitchPeak.controlTick(ctx, channels, numChannels);
-    modulation.controlTick(ctx, channels, numChannels);
-    aggression.controlTick(ctx, channels, numChannels);
+    modulation.controlTick(ctx);
+    aggression.controlTick(ctx);
     leveler.controlTick(ctx, channels[0].clean.gateThreshold);
-    studioQuality.controlTick(ctx, channels, numChannels);
+    studioQuality.controlTick(ctx, channels[0].quality, leveler.levelerGainDb(),
+                              leveler.averageLevelDb(), cleanup.largestActivity());
     stereoWidth.controlTick(ctx);
     reverb.controlTick(ctx);
     tapeDelay.controlTick(ctx);

@@ -1,34 +1,105 @@
 #include "StudioQuality.h"
 
 #include "ChannelDSPState.h"
+#include "Voicings.h"
+
+#include <algorithm>
 
 namespace cdv
 {
 
+namespace
+{
+constexpr float kButterworthDamping = 1.4144272f; // 1 / 0.707
+} // namespace
+
 void StudioQuality::prepare(float fs, ChannelDSPState* channels)
 {
-    (void)fs;
-    (void)channels;
+    const float presenceG = prewarpUnclamped(3600.0f, fs);
+    for (int c = 0; c < 2; ++c)
+    {
+        StudioQualityChannel& ch = channels[c].quality;
+        ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
+        ch.lowShelf.c = onePoleUnclamped(95.0f, fs);
+        ch.presence.setCoefficients(presenceG, 1.4285715f);
+        ch.detectLow.c = onePoleUnclamped(300.0f, fs);
+        ch.detectHigh.c = onePoleUnclamped(3000.0f, fs);
+        ch.lowEnv.setTimes(0.05f, 0.3f, fs);
+        ch.highEnv.setTimes(0.05f, 0.3f, fs);
+        ch.tiltSplit.c = onePoleUnclamped(900.0f, fs);
+    }
 }
 
 void StudioQuality::reset(ChannelDSPState* channels)
 {
-    (void)channels;
+    tilt = 0.0f;
+    tiltLow = 1.0f;
+    tiltHigh = 1.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        StudioQualityChannel& ch = channels[c].quality;
+        ch.exciterIn.clear();
+        ch.exciterOut.clear();
+        ch.previousClipInput = 0.0f;
+        ch.harmonicsEnv.clear();
+        ch.air.clear();
+        ch.lowShelf.clear();
+        ch.presence.clear();
+        ch.body.clear();
+        ch.detectLow.clear();
+        ch.detectHigh.clear();
+        ch.lowEnv.clear();
+        ch.highEnv.clear();
+        ch.tiltSplit.clear();
+    }
 }
 
 void StudioQuality::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
 {
-    (void)voicing;
-    (void)fs;
-    (void)channels;
+    const float exciterG = prewarp(voicing[exciterFreq], fs);
+    const float airHighPassG = prewarp(voicing[airFreq], fs);
+    const float airShelf = onePole(voicing[airFreq] + 1500.0f, fs);
+    const float bodyG = prewarp(std::max(voicing[mudFreq] + 40.0f, 200.0f), fs);
+    for (int c = 0; c < 2; ++c)
+    {
+        StudioQualityChannel& ch = channels[c].quality;
+        ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
+        ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
+        ch.air.c = airShelf;
+        ch.body.setCoefficients(bodyG, 1.0f);
+    }
 }
 
-void StudioQuality::controlTick(const ControlContext& ctx, ChannelDSPState* channels,
-                                int numChannels)
+void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors0,
+                                float levelerGainDb, float averageLevelDb, float largestActivity)
 {
-    (void)ctx;
-    (void)channels;
-    (void)numChannels;
+    const float* c = ctx.voicing;
+    const float q = ctx.quality;
+    quality = q;
+
+    // The drive follows the playing level so that quiet and loud guitars excite alike.
+    const float levelComp = std::clamp(
+        std::pow(10.0f, (-18.0f - (levelerGainDb + averageLevelDb)) / 20.0f), 0.5f, 8.0f);
+    drive = (2.0f + 6.0f * q) * c[exciterDrive] * levelComp;
+    harmonicMix = 5.0f * q;
+
+    gainAir = std::pow(10.0f, 5.0f * q / 20.0f);
+    gainPresence = std::pow(10.0f, 2.5f * q / 20.0f);
+    gainBody = std::pow(10.0f, -2.5f * q / 20.0f);
+    gainLow = std::pow(10.0f, 1.5f * q / 20.0f);
+
+    // The tilt learns the balance only while the guitar plays.
+    float target = 1.5f;
+    if (largestActivity > 0.5f)
+    {
+        const float high = 20.0f * std::log10(std::max(detectors0.highEnv.value + 1e-9f, 1e-9f));
+        const float low = 20.0f * std::log10(std::max(detectors0.lowEnv.value + 1e-9f, 1e-9f));
+        const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
+        target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
+    }
+    tilt += (1.0f - std::exp(-2.0f * ctx.dt)) * (target * q - tilt);
+    tiltLow = std::pow(10.0f, -0.5f * tilt / 20.0f);
+    tiltHigh = std::pow(10.0f, 0.5f * tilt / 20.0f);
 }
 
 } // namespace cdv

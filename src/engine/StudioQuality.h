@@ -2,6 +2,9 @@
 
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
+#include "SoftClip.h"
+
+#include <cmath>
 
 namespace cdv
 {
@@ -11,31 +14,103 @@ struct ChannelDSPState;
 // Per-channel state of the stage.
 struct StudioQualityChannel
 {
+    // Exciter.
+    Svf exciterIn;
+    Svf exciterOut;
+    float previousClipInput = 0.0f;
+    EnvelopeFollower harmonicsEnv;
+    // Studio EQ.
+    OnePoleLowPass air;
+    OnePoleLowPass lowShelf;
+    Svf presence;
+    Svf body;
+    // Spectral balance detectors for the auto tilt.
+    OnePoleLowPass detectLow;
+    OnePoleLowPass detectHigh;
+    EnvelopeFollower lowEnv;
+    EnvelopeFollower highEnv;
+    // Auto tilt.
+    OnePoleLowPass tiltSplit;
 };
 
-// Studio Quality: exciter, studio EQ and auto tilt.
+// Studio Quality: an exciter that adds only the harmonics of a soft clipper, a macro-scaled
+// studio EQ and an automatic tilt toward the voicing's high-to-low balance.
 class StudioQuality
 {
 public:
+    // The clipper rests at this bias, so even harmonics come out too.
+    static constexpr float kBias = 0.18f;
+
     // Fixed coefficients for the sample rate (both channels).
     void prepare(float fs, ChannelDSPState* channels);
     // Engine-wide and per-channel reset values.
     void reset(ChannelDSPState* channels);
     // Voicing-dependent coefficients; touches no filter state.
     void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
-    // Control-rate values, every 32 samples.
-    void controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels);
+    // Control-rate values, every 32 samples. detectors0 is channel 0's state; levelerGainDb and
+    // averageLevelDb come from the leveler, largestActivity from the clean-up.
+    void controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors0,
+                     float levelerGainDb, float averageLevelDb, float largestActivity);
 
     void beginBlock() { blockMaxHarmonics = 0.0f; }
     float blockMaxHarmonicsLevel() const { return blockMaxHarmonics; }
+    float tiltDb() const { return tilt; }
+    float currentDrive() const { return drive; }
 
     float process(StudioQualityChannel& ch, float x)
     {
-        (void)ch;
-        return x;
+        ch.lowEnv.process(std::fabs(ch.detectLow.process(x)));
+        ch.highEnv.process(std::fabs(x - ch.detectHigh.process(x)));
+
+        if (quality < 0.001f)
+            return x;
+
+        ch.exciterIn.process(x);
+        const float o = ch.exciterIn.high * drive + kBias;
+        const float p = ch.previousClipInput;
+        // First-order anti-aliased clipper: the mean of the curve between the last two inputs.
+        float y;
+        if (std::fabs(o - p) >= 1e-7f)
+            y = (cubicSoftClipIntegral(o) - cubicSoftClipIntegral(p)) / (o - p);
+        else
+            y = cubicSoftClip((o + p) / 2.0f);
+        ch.previousClipInput = o;
+
+        // Minus the clipper's tangent at the bias point: what remains is the harmonics.
+        y = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
+
+        ch.exciterOut.process(y);
+        const float h = ch.exciterOut.high / drive;
+        const float env = ch.harmonicsEnv.process(std::fabs(h));
+        const float level = 40.0f * env;
+        blockMaxHarmonics = level > blockMaxHarmonics ? level : blockMaxHarmonics;
+
+        const float u = studioEq(ch, x + harmonicMix * h);
+
+        const float low = ch.tiltSplit.process(u);
+        return low * tiltLow + (u - low) * tiltHigh;
+    }
+
+    // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
+    float studioEq(StudioQualityChannel& ch, float u) const
+    {
+        u = ch.lowShelf.lowShelf(u, gainLow);
+        u = ch.body.bell(u, gainBody);
+        u = ch.presence.bell(u, gainPresence);
+        return ch.air.highShelf(u, gainAir);
     }
 
 private:
+    float quality = 0.0f;
+    float drive = 1.0f;
+    float harmonicMix = 0.0f;
+    float gainAir = 1.0f;
+    float gainPresence = 1.0f;
+    float gainBody = 1.0f;
+    float gainLow = 1.0f;
+    float tilt = 0.0f; // dB
+    float tiltLow = 1.0f;
+    float tiltHigh = 1.0f;
     float blockMaxHarmonics = 0.0f;
 };
 

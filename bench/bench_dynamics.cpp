@@ -1,0 +1,269 @@
+// Cost per sample of the dynamics and enhancement stages, each on its own with a control
+// tick every 32 samples as in the engine, and of the whole dry chain through the engine
+// (reverb and delay off). "per_sample" is the time for one sample of all channels together.
+// The phrase benchmarks also report the gain-reduction meter over a plucked test phrase.
+#include "engine/ChannelDSPState.h"
+#include "engine/GuitarEngine.h"
+#include "engine/Voicings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+
+constexpr int kBlock = 512;
+constexpr float kRate = 48000.0f;
+
+std::vector<float> benchNoise(int n, uint32_t seed)
+{
+    std::vector<float> out(static_cast<size_t>(n));
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
+// Eight seconds of plucked notes: four harmonics with their own decays, loud and soft notes
+// alternating, a pause in the middle.
+std::vector<float> testPhrase()
+{
+    std::vector<float> out(static_cast<size_t>(8.0f * kRate), 0.0f);
+    const float notes[] = {82.4f, 110.0f, 146.8f, 196.0f, 246.9f, 329.6f};
+    for (int i = 0; i < 16; ++i)
+    {
+        if (i == 8)
+            continue; // the pause
+        const float onset = 0.5f * static_cast<float>(i);
+        const float velocity = i % 2 == 0 ? 0.7f : 0.12f;
+        const float f0 = notes[i % 6];
+        const size_t start = static_cast<size_t>(onset * kRate);
+        for (size_t n = start; n < out.size(); ++n)
+        {
+            const float t = static_cast<float>(n - start) / kRate;
+            float v = 0.0f;
+            for (int h = 1; h <= 4; ++h)
+                v += std::exp(-t * (1.5f + 2.0f * static_cast<float>(h))) / static_cast<float>(h) *
+                     std::sin(6.2831853f * f0 * static_cast<float>(h) * t);
+            out[n] += velocity * 0.6f * v;
+        }
+    }
+    return out;
+}
+
+cdv::ControlContext makeContext(int voicing, float quality, float aggression, float leveler)
+{
+    cdv::ControlContext ctx;
+    ctx.fs = kRate;
+    ctx.dt = 32.0f / kRate;
+    ctx.voicing = cdv::kPresets[voicing].data();
+    ctx.quality = quality;
+    ctx.aggression = aggression;
+    ctx.leveler = leveler;
+    ctx.numChannels = 2;
+    return ctx;
+}
+
+// The processor runs the engine with denormals flushed to zero; measure it the same way.
+void flushDenormals()
+{
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
+#endif
+}
+
+void setPerSample(benchmark::State& state, int samples)
+{
+    state.counters["per_sample"] = benchmark::Counter(
+        static_cast<double>(samples),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Runs one per-channel stage on both channels, ticking every 32 samples.
+template <typename Tick, typename Sample>
+void runStereo(benchmark::State& state, Tick tick, Sample sample)
+{
+    flushDenormals();
+    const auto left = benchNoise(kBlock, 1u);
+    const auto right = benchNoise(kBlock, 2u);
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            if ((n & 31) == 0)
+                tick();
+            float v[2] = {left[static_cast<size_t>(n)], right[static_cast<size_t>(n)]};
+            sample(v);
+            benchmark::DoNotOptimize(v);
+        }
+    }
+    setPerSample(state, kBlock);
+}
+
+void BM_SwellGlideModulation(benchmark::State& state)
+{
+    static cdv::ChannelDSPState channels[2];
+    const int voicing = static_cast<int>(state.range(0));
+    cdv::SwellGlideModulation stage;
+    stage.prepare(kRate, channels);
+    stage.reset(channels);
+    stage.updateCoefficients(cdv::kPresets[voicing].data(), kRate, channels);
+    const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
+    runStereo(
+        state, [&] { stage.controlTick(ctx); },
+        [&](float* v)
+        {
+            stage.advancePhases();
+            v[0] = stage.process(channels[0].mod, v[0], 0.001f, 0);
+            v[1] = stage.process(channels[1].mod, v[1], 0.001f, 1);
+        });
+}
+
+void BM_Aggression(benchmark::State& state)
+{
+    static cdv::ChannelDSPState channels[2];
+    const float amount = static_cast<float>(state.range(0)) / 100.0f;
+    cdv::Aggression stage;
+    stage.prepare(kRate, channels);
+    stage.reset(channels);
+    stage.updateCoefficients(cdv::kPresets[0].data(), kRate, channels);
+    const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
+    runStereo(
+        state, [&] { stage.controlTick(ctx); },
+        [&](float* v)
+        {
+            v[0] = stage.process(channels[0].aggression, v[0], 0.4f, 0.2f);
+            v[1] = stage.process(channels[1].aggression, v[1], 0.4f, 0.2f);
+        });
+}
+
+void BM_LevelerCompressor(benchmark::State& state)
+{
+    cdv::LevelerCompressor stage;
+    stage.prepare(kRate);
+    stage.reset();
+    const auto ctx = makeContext(0, 0.0f, 0.0f, 1.0f);
+    const float smooth = cdv::rampCoef(0.015f, kRate);
+    runStereo(
+        state, [&] { stage.controlTick(ctx, 0.001f); },
+        [&](float* v) { stage.process(v, 2, smooth); });
+}
+
+void BM_StudioQualityAndWidth(benchmark::State& state)
+{
+    static cdv::ChannelDSPState channels[2];
+    cdv::StudioQuality stage;
+    cdv::StereoWidth width;
+    stage.prepare(kRate, channels);
+    stage.reset(channels);
+    stage.updateCoefficients(cdv::kPresets[3].data(), kRate, channels);
+    width.prepare(kRate);
+    width.reset();
+    const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);
+    runStereo(
+        state,
+        [&]
+        {
+            stage.controlTick(ctx, channels[0].quality, 0.0f, -18.0f, 1.0f);
+            width.controlTick(ctx);
+        },
+        [&](float* v)
+        {
+            v[0] = stage.process(channels[0].quality, v[0]);
+            v[1] = stage.process(channels[1].quality, v[1]);
+            width.process(v[0], v[1]);
+        });
+}
+
+cdv::EngineParams dryChainParams(int voicing, float leveler)
+{
+    cdv::EngineParams p;
+    p.preset = voicing;
+    p.ns1 = 0.5f;
+    p.quality = 0.6f;
+    p.aggression = 0.75f;
+    p.leveler = leveler;
+    p.reverbOn = false;
+    p.delayOn = false;
+    return p;
+}
+
+// The whole dry chain, stereo, in blocks of 512.
+void BM_DryChain(benchmark::State& state)
+{
+    flushDenormals();
+    static cdv::GuitarEngine engine;
+    engine.prepare(kRate, kBlock);
+    const auto params = dryChainParams(static_cast<int>(state.range(0)), 0.7f);
+    const auto left = benchNoise(kBlock, 1u);
+    const auto right = benchNoise(kBlock, 2u);
+    std::vector<float> l(left), r(right);
+    cdv::EngineMeters meters;
+    for (auto _ : state)
+    {
+        std::copy(left.begin(), left.end(), l.begin());
+        std::copy(right.begin(), right.end(), r.begin());
+        float* ptrs[2] = {l.data(), r.data()};
+        engine.process(ptrs, 2, kBlock, params, meters);
+        benchmark::DoNotOptimize(l.data());
+    }
+    setPerSample(state, kBlock);
+}
+
+// The dry chain on the test phrase (voicing 0), with the gain-reduction meter's largest and
+// mean reading over the blocks where the guitar plays.
+void BM_DryChainPhrase(benchmark::State& state)
+{
+    flushDenormals();
+    static cdv::GuitarEngine engine;
+    static const auto phrase = testPhrase();
+    const float leveler = static_cast<float>(state.range(0)) / 100.0f;
+    const auto params = dryChainParams(0, leveler);
+    std::vector<float> l(phrase.size()), r(phrase.size());
+    double largest = 0.0, sum = 0.0;
+    int counted = 0;
+    for (auto _ : state)
+    {
+        engine.prepare(kRate, kBlock);
+        std::copy(phrase.begin(), phrase.end(), l.begin());
+        std::copy(phrase.begin(), phrase.end(), r.begin());
+        largest = sum = 0.0;
+        counted = 0;
+        cdv::EngineMeters meters;
+        for (size_t pos = 0; pos < l.size(); pos += kBlock)
+        {
+            const int n = static_cast<int>(std::min<size_t>(kBlock, l.size() - pos));
+            float* ptrs[2] = {l.data() + pos, r.data() + pos};
+            engine.process(ptrs, 2, n, params, meters);
+            if (meters.inputLevelDb > -50.0f)
+            {
+                largest = std::max(largest, static_cast<double>(meters.gainReductionDb));
+                sum += meters.gainReductionDb;
+                ++counted;
+            }
+        }
+        benchmark::DoNotOptimize(l.data());
+    }
+    setPerSample(state, static_cast<int>(phrase.size()));
+    state.counters["gr_max_db"] = largest;
+    state.counters["gr_mean_db"] = counted > 0 ? sum / counted : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_SwellGlideModulation)->Arg(0)->Arg(5)->Arg(6);
+BENCHMARK(BM_Aggression)->Arg(0)->Arg(100)->Arg(-100);
+BENCHMARK(BM_LevelerCompressor);
+BENCHMARK(BM_StudioQualityAndWidth);
+BENCHMARK(BM_DryChain)->Arg(0)->Arg(5)->Arg(10);
+BENCHMARK(BM_DryChainPhrase)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);

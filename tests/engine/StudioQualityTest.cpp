@@ -1,0 +1,168 @@
+#include "engine/StudioQuality.h"
+#include "StageRig.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+
+struct QualityRig : cdvtest::StageRig
+{
+    QualityRig(const cdv::VoicingRow& r, float q) : StageRig(r)
+    {
+        quality = q;
+        stage.prepare(fs, channels);
+        stage.reset(channels);
+        stage.updateCoefficients(row.data(), fs, channels);
+    }
+
+    // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity.
+    std::vector<float> run(const std::vector<float>& input, float activity = 0.0f)
+    {
+        std::vector<float> out;
+        out.reserve(input.size());
+        for (float x : input)
+        {
+            if (tickDue())
+                stage.controlTick(context(), channels[0].quality, 0.0f, -18.0f, activity);
+            out.push_back(stage.process(channels[0].quality, x));
+        }
+        return out;
+    }
+
+    cdv::StudioQuality stage;
+};
+
+using Complex = std::complex<double>;
+
+// Frequency responses of the studio EQ's sections, from their transfer functions.
+Complex onePoleLowPass(double cutoff, double f, double fs)
+{
+    const double c = 1.0 - std::exp(-2.0 * M_PI * cutoff / fs);
+    const Complex zInv = std::polar(1.0, -2.0 * M_PI * f / fs);
+    return c / (1.0 - (1.0 - c) * zInv);
+}
+
+Complex bell(double centre, double k, double gain, double f, double fs)
+{
+    // Trapezoidal integrators: s = (z - 1) / (z + 1) / tan(pi centre / fs), unit centre.
+    const Complex z = std::polar(1.0, 2.0 * M_PI * f / fs);
+    const Complex s = (z - 1.0) / ((z + 1.0) * std::tan(M_PI * centre / fs));
+    return 1.0 + (gain - 1.0) * k * s / (s * s + k * s + 1.0);
+}
+
+double dbToGain(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+} // namespace
+
+TEST(StudioQuality, QualityZeroIsTransparentAndTheTiltReturnsToZero)
+{
+    QualityRig rig(cdv::kPresets[2], 1.0f);
+    rig.run(cdvtest::noise(48000, 0.3f));
+    // No activity: the tilt heads for 1.5 x q dB with a 0.5 s time constant.
+    EXPECT_NEAR(rig.stage.tiltDb(), 1.5f * (1.0f - std::exp(-2.0f)), 0.01f);
+
+    rig.quality = 0.0f;
+    rig.stage.beginBlock();
+    const auto input = cdvtest::noise(96000, 0.3f, 99u);
+    EXPECT_EQ(rig.run(input), input);
+    EXPECT_EQ(rig.stage.blockMaxHarmonicsLevel(), 0.0f);
+    EXPECT_NEAR(rig.stage.tiltDb(), 1.3f * std::exp(-4.0f), 0.01f);
+}
+
+TEST(StudioQuality, SilenceGivesNoHarmonicOutput)
+{
+    for (int p : {0, 3, 11})
+    {
+        QualityRig rig(cdv::kPresets[p], 1.0f);
+        const auto out = rig.run(std::vector<float>(48000, 0.0f));
+        // The clipper memory starts from 0, not from the bias: one tiny settling step.
+        float largest = 0.0f, largestLater = 0.0f;
+        for (size_t n = 0; n < out.size(); ++n)
+        {
+            largest = std::max(largest, std::fabs(out[n]));
+            if (n >= 480)
+                largestLater = std::max(largestLater, std::fabs(out[n]));
+        }
+        EXPECT_LT(largest, 1e-3f) << p;
+        EXPECT_LT(largestLater, 1e-7f) << p;
+        EXPECT_LT(rig.stage.blockMaxHarmonicsLevel(), 1e-3f) << p;
+    }
+}
+
+TEST(StudioQuality, ExciterAddsHarmonicsAboveItsBand)
+{
+    // A 4 kHz tone is above the exciter's input high-pass: the harmonics meter rises and the
+    // output gains content at 8 and 12 kHz that the input lacks.
+    QualityRig rig(cdv::kPresets[0], 1.0f);
+    const auto input = cdvtest::sine(4000.0f, 48000.0f, 96000, 0.3f);
+    const auto out = rig.run(input, 1.0f);
+    EXPECT_GT(rig.stage.blockMaxHarmonicsLevel(), 0.1f);
+    EXPECT_LT(cdvtest::toneAmplitude(input, 8000.0f, 48000.0f), 1e-5);
+    EXPECT_GT(cdvtest::toneAmplitude(out, 8000.0f, 48000.0f) +
+                  cdvtest::toneAmplitude(out, 12000.0f, 48000.0f),
+              1e-3);
+}
+
+TEST(StudioQuality, StudioEqGainsAtFullQuality)
+{
+    // Voicing 0: body bell at 240 + 40 = 280 Hz, air shelf corner 8000 + 1500 Hz. At q = 1
+    // the sections give +1.5 dB low shelf, -2.5 dB body, +2.5 dB presence, +5 dB air.
+    const float fs = 48000.0f;
+    const double lowShelfGain = dbToGain(1.5), bodyGain = dbToGain(-2.5),
+                 presenceGain = dbToGain(2.5), airGain = dbToGain(5.0);
+    for (float f : {20.0f, 280.0f, 1000.0f, 3600.0f, 9500.0f, 16000.0f})
+    {
+        QualityRig rig(cdv::kPresets[0], 1.0f);
+        rig.run(std::vector<float>(32, 0.0f)); // one tick sets the gains
+        const auto input = cdvtest::sine(f, fs, 96000, 0.25f);
+        std::vector<float> out;
+        for (float x : input)
+            out.push_back(rig.stage.studioEq(rig.channels[0].quality, x));
+
+        const Complex response = (1.0 + (lowShelfGain - 1.0) * onePoleLowPass(95.0, f, fs)) *
+                                 bell(280.0, 1.0, bodyGain, f, fs) *
+                                 bell(3600.0, 1.0 / 0.7, presenceGain, f, fs) *
+                                 (1.0 + (airGain - 1.0) * (1.0 - onePoleLowPass(9500.0, f, fs)));
+        const double measuredDb = 20.0 * std::log10(cdvtest::toneAmplitude(out, f, fs) / 0.25);
+        EXPECT_NEAR(measuredDb, 20.0 * std::log10(std::abs(response)), 0.01) << f << " Hz";
+    }
+
+    // At DC only the low shelf acts: exactly its gain.
+    QualityRig rig(cdv::kPresets[0], 1.0f);
+    rig.run(std::vector<float>(32, 0.0f));
+    float y = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+        y = rig.stage.studioEq(rig.channels[0].quality, 0.25f);
+    EXPECT_NEAR(y / 0.25f, dbToGain(1.5), 1e-5);
+}
+
+TEST(StudioQuality, AutoTiltLearnsOnlyWhileThePlayerPlays)
+{
+    // Voicing 0 aims at a high-to-low balance of -16 dB. A dark tone asks for the most
+    // brightening (5 + 1.5 dB), a bright one for the most darkening (-3.5 dB); without
+    // activity the tilt heads for 1.5 dB whatever the tone. q = 1, 3 s = 6 time constants.
+    struct Case
+    {
+        float freq;
+        float activity;
+        float tiltDb;
+    };
+    for (const Case& c : {Case{150.0f, 1.0f, 6.5f}, Case{12000.0f, 1.0f, -3.5f},
+                          Case{150.0f, 0.0f, 1.5f}, Case{12000.0f, 0.0f, 1.5f}})
+    {
+        QualityRig rig(cdv::kPresets[0], 1.0f);
+        rig.run(cdvtest::sine(c.freq, 48000.0f, 144000, 0.3f), c.activity);
+        EXPECT_NEAR(rig.stage.tiltDb(), c.tiltDb * (1.0f - std::exp(-6.0f)), 0.05f)
+            << c.freq << " Hz, activity " << c.activity;
+    }
+}

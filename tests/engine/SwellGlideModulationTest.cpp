@@ -1,0 +1,223 @@
+#include "engine/SwellGlideModulation.h"
+#include "StageRig.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using cdv::SwellGlideModulation;
+
+namespace
+{
+
+constexpr float kGate = 0.001f; // the clean-up's gate threshold after a reset
+
+struct ModulationRig : cdvtest::StageRig
+{
+    explicit ModulationRig(const cdv::VoicingRow& r) : StageRig(r)
+    {
+        stage.prepare(fs, channels);
+        stage.reset(channels);
+        stage.updateCoefficients(row.data(), fs, channels);
+    }
+
+    // One sample on both channels, the way the frame runs it.
+    void step(float& left, float& right)
+    {
+        if (tickDue())
+            stage.controlTick(context());
+        stage.advancePhases();
+        left = stage.process(channels[0].mod, left, kGate, 0);
+        right = stage.process(channels[1].mod, right, kGate, 1);
+    }
+
+    const cdv::ModulationChannel& left() const { return channels[0].mod; }
+
+    SwellGlideModulation stage;
+};
+
+// Samples at which channel 0 detected an attack (its hold counter restarted).
+std::vector<size_t> attackSamples(ModulationRig& rig, const std::vector<float>& input)
+{
+    std::vector<size_t> attacks;
+    int previousHold = 0;
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        float l = input[n], r = input[n];
+        rig.step(l, r);
+        if (rig.left().holdCounter > previousHold)
+            attacks.push_back(n);
+        previousHold = rig.left().holdCounter;
+    }
+    return attacks;
+}
+
+} // namespace
+
+TEST(SwellGlideModulation, VoicingsWithoutModulationOrSwellPassUnchanged)
+{
+    const auto input = cdvtest::plucks({0.05f, 0.2f, 0.27f, 0.6f}, 1.0f, 48000.0f);
+    for (int p : {0, 1, 3, 4, 7, 8, 11})
+    {
+        ModulationRig rig(cdv::kPresets[p]);
+        for (float x : input)
+        {
+            float l = x, r = 0.5f * x;
+            rig.step(l, r);
+            ASSERT_EQ(l, x) << "voicing " << p;
+            ASSERT_EQ(r, 0.5f * x) << "voicing " << p;
+        }
+    }
+    // The modulated voicings do change the signal.
+    for (int p : {2, 5, 6, 9, 10})
+    {
+        ModulationRig rig(cdv::kPresets[p]);
+        double diff = 0.0;
+        for (float x : input)
+        {
+            float l = x, r = x;
+            rig.step(l, r);
+            diff += std::fabs(l - x);
+        }
+        EXPECT_GT(diff, 1.0) << "voicing " << p;
+    }
+}
+
+TEST(SwellGlideModulation, SwellDucksTheAttackAndRecoversWithItsTimeConstant)
+{
+    ModulationRig rig(cdv::kPresets[5]);
+    const float fs = rig.fs;
+    // Silence, then a held level: one attack.
+    std::vector<float> input(static_cast<size_t>(fs), 0.0f);
+    std::fill(input.begin() + 4800, input.end(), 0.3f);
+
+    std::vector<float> gain;
+    for (float x : input)
+    {
+        float l = x, r = x;
+        rig.step(l, r);
+        gain.push_back(rig.left().swellGain);
+    }
+    const auto lowest = std::min_element(gain.begin(), gain.end());
+    const size_t attack = static_cast<size_t>(lowest - gain.begin());
+    EXPECT_GE(attack, 4800u);
+    EXPECT_LT(attack, 4800u + 48u);
+    const float duck = 1.0f - 0.92f * 0.85f; // 0.218
+    EXPECT_NEAR(*lowest, duck, 2e-4f);
+
+    // Column 30 = 140 ms: one time constant later 1/e of the dip is left.
+    const size_t tau = static_cast<size_t>(0.14f * fs);
+    EXPECT_NEAR(gain[attack + tau], 1.0f - (1.0f - duck) / std::exp(1.0f), 1e-3f);
+    EXPECT_NEAR(gain[attack + 5 * tau], 1.0f - (1.0f - duck) / std::exp(5.0f), 1e-3f);
+}
+
+TEST(SwellGlideModulation, GlideJumpsPerAttackAndNeverExceedsNineMilliseconds)
+{
+    ModulationRig rig(cdv::kPresets[5]);
+    const float fs = rig.fs;
+    std::vector<float> onsets;
+    for (int i = 0; i < 20; ++i)
+        onsets.push_back(0.05f + 0.08f * static_cast<float>(i)); // just beyond the 70 ms hold
+    const auto input = cdvtest::plucks(onsets, 3.0f, fs);
+
+    float highestTarget = 0.0f, highestSmoothed = 0.0f, firstJump = 0.0f;
+    size_t lastPluckEnd = static_cast<size_t>((onsets.back() + 0.08f) * fs);
+    float targetAtEnd = 0.0f;
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        float l = input[n], r = input[n];
+        const float before = rig.left().glideTarget;
+        rig.step(l, r);
+        const float after = rig.left().glideTarget;
+        if (firstJump == 0.0f && after > before)
+            firstJump = after;
+        highestTarget = std::max(highestTarget, after);
+        highestSmoothed = std::max(highestSmoothed, rig.left().glideSmoothed);
+        if (n == lastPluckEnd)
+            targetAtEnd = after;
+        if (n == lastPluckEnd + static_cast<size_t>(1.2f * fs))
+            EXPECT_NEAR(after, targetAtEnd / std::exp(1.0f), 0.01f * targetAtEnd);
+    }
+    // 2.4 ms per attack, capped at 9 ms (each then decays by one sample's factor).
+    EXPECT_NEAR(firstJump, 0.0024f * fs, 0.01f);
+    EXPECT_LE(highestTarget, 0.009f * fs);
+    EXPECT_NEAR(highestTarget, 0.009f * fs, 0.01f);
+    EXPECT_LE(highestSmoothed, 0.009f * fs);
+    EXPECT_GT(highestSmoothed, 0.008f * fs);
+}
+
+TEST(SwellGlideModulation, SecondAttackInsideTheHoldIsIgnored)
+{
+    struct Case
+    {
+        float gapSeconds;
+        size_t attacksInFirstPair;
+    };
+    for (const Case& c : {Case{0.04f, 1}, Case{0.1f, 2}})
+    {
+        ModulationRig rig(cdv::kPresets[5]);
+        const auto input = cdvtest::plucks({0.05f, 0.05f + c.gapSeconds, 0.5f}, 0.8f, rig.fs);
+        const auto attacks = attackSamples(rig, input);
+        ASSERT_EQ(attacks.size(), c.attacksInFirstPair + 1) << "gap " << c.gapSeconds;
+        EXPECT_NEAR(static_cast<float>(attacks.front()), 0.05f * rig.fs, 48.0f);
+        EXPECT_NEAR(static_cast<float>(attacks.back()), 0.5f * rig.fs, 48.0f);
+    }
+}
+
+TEST(SwellGlideModulation, DelayStaysInsideItsLine)
+{
+    struct Case
+    {
+        float baseDelayMs;
+        int expectedDelay; // samples; -1 means the longest the line allows
+    };
+    for (const Case& c : {Case{1000.0f, -1}, Case{-50.0f, 1}, Case{1.0f, 48}})
+    {
+        cdv::VoicingRow row = cdv::kPresets[10];
+        row[cdv::modDelayMs] = c.baseDelayMs;
+        row[cdv::modDepthMs] = 0.0f;
+        row[cdv::modWet] = 1.0f;
+        row[cdv::modDry] = 0.0f;
+        row[cdv::modHighPassHz] = 20.0f;
+        ModulationRig rig(row);
+        const int longest = rig.left().mask - 4;
+        const int expected = c.expectedDelay < 0 ? longest : c.expectedDelay;
+
+        std::vector<float> input(static_cast<size_t>(rig.left().mask) * 2, 0.0f);
+        const size_t impulseAt = 100;
+        input[impulseAt] = 1.0f;
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            float l = input[n], r = input[n];
+            rig.step(l, r);
+            const float want = n == impulseAt + static_cast<size_t>(expected) ? 1.0f : 0.0f;
+            ASSERT_NEAR(l, want, 1e-5f) << "base " << c.baseDelayMs << " at " << n;
+        }
+    }
+
+    // Extreme depth and rates on both oscillators: bounded, finite output.
+    cdv::VoicingRow row = cdv::kPresets[6];
+    row[cdv::modDelayMs] = 20.0f;
+    row[cdv::modDepthMs] = 400.0f;
+    row[cdv::modRateHz] = 40.0f;
+    row[cdv::modRate2Hz] = 33.0f;
+    ModulationRig rig(row);
+    const auto input = cdvtest::noise(48000, 0.5f);
+    for (float x : input)
+    {
+        float l = x, r = x;
+        rig.step(l, r);
+        ASSERT_TRUE(std::isfinite(l) && std::isfinite(r));
+        ASSERT_LT(std::fabs(l), 2.0f);
+    }
+}
+
+TEST(SwellGlideModulation, OscillatorIsAParabolicSine)
+{
+    for (float p = 0.0f; p < 1.0f; p += 0.01f)
+        EXPECT_NEAR(SwellGlideModulation::parabolicSine(p), -std::sin(6.283185307f * p), 1.2e-3f)
+            << p;
+}
