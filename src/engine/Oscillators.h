@@ -5,13 +5,20 @@
 namespace cdv
 {
 
-// Advances a phase in cycles by inc and drops its integer part, keeping it in 0..1. For a
-// phase in 0..1 and an increment below one cycle this equals p - floor(p) exactly, without
-// the library call floor costs on plain x86-64.
+// x - floor(x): the fractional part of a phase in cycles. Phases plus their steps and offsets
+// stay below two cycles, where this is one compare and no library call (floor is one on plain
+// x86-64); the result is the same bit for bit.
+inline float wrapPhase(float x)
+{
+    if (x >= 0.0f && x < 2.0f)
+        return x >= 1.0f ? x - 1.0f : x;
+    return x - std::floor(x);
+}
+
+// Advances a phase in cycles by inc, keeping it in 0..1.
 inline float advancePhase(float phase, float inc)
 {
-    const float p = phase + inc;
-    return p >= 1.0f ? p - 1.0f : p;
+    return wrapPhase(phase + inc);
 }
 
 // Parabolic sine approximation of a phase in cycles: about -sin(2 pi phase), range -1..1.

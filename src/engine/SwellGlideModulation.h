@@ -3,6 +3,7 @@
 #include "ControlContext.h"
 #include "DelayLine.h"
 #include "FilterPrimitives.h"
+#include "Oscillators.h"
 
 #include <cmath>
 #include <vector>
@@ -116,24 +117,7 @@ public:
         return v * dry + w * wet;
     }
 
-    // Parabolic sine approximation over one cycle, p in 0..1, output -1..1.
-    static float parabolicSine(float p)
-    {
-        const float t = 2.0f * p - 1.0f;
-        const float q = 4.0f * t * (1.0f - std::fabs(t));
-        return q * (0.775f + 0.225f * std::fabs(q));
-    }
-
 private:
-    // x - floor(x). Phases plus their steps and offsets stay below two cycles, where dropping
-    // the integer part is one compare and no library call.
-    static float wrapPhase(float x)
-    {
-        if (x >= 0.0f && x < 2.0f)
-            return x >= 1.0f ? x - 1.0f : x;
-        return x - std::floor(x);
-    }
-
     float fs = 48000.0f;
 
     // Fixed for the sample rate.

@@ -1,6 +1,7 @@
 #include "engine/SwellGlideModulation.h"
 #include "StageRig.h"
 #include "TestSignals.h"
+#include "engine/Oscillators.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,5 @@ TEST(SwellGlideModulation, DelayStaysInsideItsLine)
 TEST(SwellGlideModulation, OscillatorIsAParabolicSine)
 {
     for (float p = 0.0f; p < 1.0f; p += 0.01f)
-        EXPECT_NEAR(SwellGlideModulation::parabolicSine(p), -std::sin(6.283185307f * p), 1.2e-3f)
-            << p;
+        EXPECT_NEAR(cdv::parabolicSine(p), -std::sin(6.283185307f * p), 1.2e-3f) << p;
 }
