@@ -1,5 +1,7 @@
 #include "CindervaleAudioProcessor.h"
 
+#include "editor/CindervaleAudioProcessorEditor.h"
+
 #include "OutputSafety.h"
 #include "ParameterIds.h"
 
@@ -137,7 +139,7 @@ juce::AudioProcessorParameter* CindervaleAudioProcessor::getBypassParameter() co
 
 juce::AudioProcessorEditor* CindervaleAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new CindervaleAudioProcessorEditor(*this);
 }
 
 bool CindervaleAudioProcessor::hasEditor() const

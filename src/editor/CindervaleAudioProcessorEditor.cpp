@@ -1,0 +1,504 @@
+#include "CindervaleAudioProcessorEditor.h"
+
+#include "editor/VoicingReadout.h"
+#include "engine/Voicings.h"
+#include "processor/ParameterIds.h"
+#include "processor/ParameterText.h"
+#include "processor/PresetNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using cdvui::uiFont;
+
+const juce::Colour kCyan{0xff22e3ff};
+const juce::Colour kViolet{0xff8f5cff};
+const juce::Colour kGreen{0xff1fe39a};
+const juce::Colour kAmber{0xffffb547};
+
+constexpr float kReferenceWidth = 1060.0f;
+
+// The voicing's recommended clean-up amount in percent, to one decimal.
+float autoAmountFor(float rawPreset)
+{
+    const int row = std::clamp(static_cast<int>(rawPreset), 0, cdv::kNumPresets - 1);
+    return std::round(cdv::kPresets[row][cdv::autoNs1] * 1000.0f) / 10.0f;
+}
+
+void setParameterAsGesture(juce::RangedAudioParameter* parameter, float value)
+{
+    if (parameter == nullptr)
+        return;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    parameter->endChangeGesture();
+}
+
+void drawPanel(juce::Graphics& g, juce::Rectangle<int> r, const juce::String& title,
+               juce::Colour accent, float s)
+{
+    const auto f = r.toFloat();
+    const float x = f.getX(), y = f.getY(), w = f.getWidth(), h = f.getHeight();
+
+    g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)));
+    g.fillRoundedRectangle(x, y + 3.0f * s, w, h, 10.0f * s);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d2026), 0.0f, y,
+                                           juce::Colour(0xff131519), 0.0f, y + h, false));
+    g.fillRoundedRectangle(x, y, w, h, 10.0f * s);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x8c5b616b), 0.0f, y,
+                                           juce::Colour(0x662e323a), 0.0f, y + h, false));
+    g.drawRoundedRectangle(x + 0.5f, y + 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f),
+                           10.0f * s, 1.0f);
+
+    const float ux = x + 16.0f * s, uy = y + 34.0f * s, uw = w - 32.0f * s;
+    g.setGradientFill(juce::ColourGradient(accent.withAlpha(static_cast<juce::uint8>(0xe6)), ux,
+                                           0.0f, accent.withAlpha(static_cast<juce::uint8>(0)),
+                                           ux + uw, 0.0f, false));
+    g.fillRect(juce::Rectangle<float>(ux, uy, uw, 1.5f * s));
+
+    g.setColour(accent);
+    g.fillEllipse(x + 16.0f * s, y + 15.0f * s, 6.0f * s, 6.0f * s);
+
+    g.setColour(cdvui::Col::text);
+    g.setFont(uiFont(12.5f * s, true, 0.22f));
+    g.drawText(title, juce::Rectangle<float>(x + 28.0f * s, y + 9.0f * s, w - 40.0f * s, 18.0f * s),
+               juce::Justification::centredLeft, true);
+}
+
+// Two read-out lines in the top and bottom halves of an info area.
+void drawInfoLines(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& first,
+                   const juce::String& second)
+{
+    const int half = area.getHeight() / 2;
+    g.drawText(first,
+               juce::Rectangle<int>(area.getX(), area.getY(), area.getWidth(), std::max(half, 0))
+                   .toFloat(),
+               juce::Justification::centredLeft, true);
+    g.drawText(second,
+               juce::Rectangle<int>(area.getX(), area.getY() + half, area.getWidth(),
+                                    std::max(area.getHeight() - half, 0))
+                   .toFloat(),
+               juce::Justification::centredLeft, true);
+}
+
+void drawSectionFrame(juce::Graphics& g, juce::Rectangle<int> section, float s)
+{
+    const auto f = section.toFloat();
+    g.setColour(juce::Colour(0x8c090a0c));
+    g.fillRoundedRectangle(f, 8.0f * s);
+    g.setColour(juce::Colour(0xff2e323a));
+    g.drawRoundedRectangle(f.getX() + 0.5f, f.getY() + 0.5f, std::max(f.getWidth() - 1.0f, 0.0f),
+                           std::max(f.getHeight() - 1.0f, 0.0f), 8.0f * s, 1.0f);
+}
+} // namespace
+
+CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioProcessor& p)
+    : AudioProcessorEditor(&p), processorRef(p)
+{
+    namespace ids = cdv::ids;
+    auto& apvts = processorRef.apvts;
+
+    setLookAndFeel(&editorLookAndFeel);
+
+    for (int i = 0; i < cdv::kNumPresetNames; ++i)
+        presetBox.addItem(juce::String(i + 1) + ".  " + cdv::kPresetNames[i], i + 1);
+    addAndMakeVisible(presetBox);
+    presetAttachment = std::make_unique<ComboBoxAttachment>(apvts, ids::preset, presetBox);
+
+    bypassToggle.setColour(juce::ToggleButton::tickColourId, kAmber);
+    addAndMakeVisible(bypassToggle);
+    bypassAttachment = std::make_unique<ButtonAttachment>(apvts, ids::bypass, bypassToggle);
+
+    auto fader = [this](juce::Slider& slider, juce::Colour colour)
+    {
+        slider.setSliderStyle(juce::Slider::LinearVertical);
+        slider.setVelocityBasedMode(false);
+        slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 80, 22);
+        slider.setColour(juce::Slider::trackColourId, colour);
+        addAndMakeVisible(slider);
+    };
+    fader(ns1Slider, kCyan);
+    fader(qualitySlider, kViolet);
+
+    const float pi = juce::MathConstants<float>::pi;
+    auto knob = [this, pi](juce::Slider& slider, juce::Colour colour)
+    {
+        slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setRotaryParameters(pi * 1.22f, pi * 2.78f, true);
+        slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 90, 22);
+        slider.setColour(juce::Slider::rotarySliderFillColourId, colour);
+        addAndMakeVisible(slider);
+    };
+    knob(aggressionSlider, kViolet);
+    knob(levelerSlider, kCyan);
+    knob(outputSlider, kGreen);
+    // Aggression lights from twelve o'clock: below it softens, above it bites.
+    aggressionSlider.getProperties().set("bipolar", true);
+
+    auto mixFader = [this](juce::Slider& slider)
+    {
+        slider.setSliderStyle(juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 64, 22);
+        slider.setColour(juce::Slider::trackColourId, kGreen);
+        addAndMakeVisible(slider);
+    };
+    mixFader(reverbMixSlider);
+    mixFader(delayMixSlider);
+
+    ns1Attachment = std::make_unique<SliderAttachment>(apvts, ids::ns1, ns1Slider);
+    qualityAttachment = std::make_unique<SliderAttachment>(apvts, ids::quality, qualitySlider);
+    aggressionAttachment =
+        std::make_unique<SliderAttachment>(apvts, ids::aggression, aggressionSlider);
+    levelerAttachment = std::make_unique<SliderAttachment>(apvts, ids::leveler, levelerSlider);
+    outputAttachment = std::make_unique<SliderAttachment>(apvts, ids::output, outputSlider);
+    reverbMixAttachment =
+        std::make_unique<SliderAttachment>(apvts, ids::reverbMix, reverbMixSlider);
+    delayMixAttachment = std::make_unique<SliderAttachment>(apvts, ids::delayMix, delayMixSlider);
+
+    // Double-click returns each control to its parameter's default.
+    ns1Slider.setDoubleClickReturnValue(true, 0.0);
+    qualitySlider.setDoubleClickReturnValue(true, 25.0);
+    aggressionSlider.setDoubleClickReturnValue(true, 50.0);
+    levelerSlider.setDoubleClickReturnValue(true, 40.0);
+    outputSlider.setDoubleClickReturnValue(true, 0.0);
+    reverbMixSlider.setDoubleClickReturnValue(true, 25.0);
+    delayMixSlider.setDoubleClickReturnValue(true, 15.0);
+
+    // Only updateAutoButton sets the toggle state: it shows whether AUTO is armed.
+    autoButton.setClickingTogglesState(false);
+    autoButton.setColour(juce::TextButton::buttonOnColourId, kCyan);
+    autoButton.setTooltip("Sets NS1 to the recommended clean-up point for this preset. Click "
+                          "again to return to 0%.");
+    autoButton.onClick = [this] { onAutoClicked(); };
+    addAndMakeVisible(autoButton);
+
+    reverbToggle.setColour(juce::ToggleButton::tickColourId, kGreen);
+    delayToggle.setColour(juce::ToggleButton::tickColourId, kGreen);
+    addAndMakeVisible(reverbToggle);
+    addAndMakeVisible(delayToggle);
+    reverbOnAttachment = std::make_unique<ButtonAttachment>(apvts, ids::reverbOn, reverbToggle);
+    delayOnAttachment = std::make_unique<ButtonAttachment>(apvts, ids::delayOn, delayToggle);
+
+    for (auto* meter : {&cleanMeter, &harmonicsMeter, &reductionMeter, &inputMeter, &outputMeter})
+        addAndMakeVisible(meter);
+
+    setResizable(true, true);
+    setResizeLimits(795, 480, 1696, 1024);
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
+    setSize(kDefaultWidth, kDefaultHeight);
+
+    lastPreset = static_cast<int>(apvts.getRawParameterValue(ids::preset)->load());
+
+    updateAutoButton();
+    startTimerHz(60);
+}
+
+CindervaleAudioProcessorEditor::~CindervaleAudioProcessorEditor()
+{
+    stopTimer();
+    setLookAndFeel(nullptr);
+}
+
+void CindervaleAudioProcessorEditor::onAutoClicked()
+{
+    auto& apvts = processorRef.apvts;
+    const float rawPreset = apvts.getRawParameterValue(cdv::ids::preset)->load();
+
+    float ns1 = 0.0f;
+    if (autoArmed)
+    {
+        autoArmed = false;
+    }
+    else
+    {
+        ns1 = autoAmountFor(rawPreset);
+        autoTarget = ns1;
+        autoArmed = true;
+    }
+    setParameterAsGesture(apvts.getParameter(cdv::ids::ns1), ns1);
+    updateAutoButton();
+}
+
+void CindervaleAudioProcessorEditor::updateAutoButton()
+{
+    autoButton.setToggleState(autoArmed, juce::dontSendNotification);
+    const juce::String text =
+        autoArmed
+            ? "AUTO  " +
+                  juce::String(static_cast<juce::int64>(cdv::text::roundHalfEven(autoTarget))) +
+                  "%  (RESET)"
+            : juce::String("AUTO-TARGET");
+    autoButton.setButtonText(text);
+}
+
+void CindervaleAudioProcessorEditor::resized()
+{
+    const float s = static_cast<float>(getWidth()) / kReferenceWidth;
+    const auto R = [s](float k) { return juce::roundToInt(k * s); };
+    // Nearest integer, where this framework version's proportionOfWidth truncates.
+    const auto proportionOfWidth = [](const juce::Rectangle<int>& r, double p)
+    { return juce::roundToInt(r.getWidth() * p); };
+
+    editorLookAndFeel.scale = s;
+
+    auto area = getLocalBounds().reduced(R(18));
+    headerArea = area.removeFromTop(R(62));
+
+    auto header = headerArea;
+    bypassToggle.setBounds(header.removeFromRight(R(124)).withSizeKeepingCentre(R(124), R(34)));
+    presetBox.setBounds(headerArea.withSizeKeepingCentre(R(380), R(38)).translated(R(60), 0));
+
+    area.removeFromTop(R(14));
+    area.removeFromBottom(R(22));
+
+    cleanPanel = area.removeFromLeft(proportionOfWidth(area, 0.205));
+    area.removeFromLeft(R(14));
+    spatialPanel = area.removeFromRight(proportionOfWidth(area, 0.36));
+    area.removeFromRight(R(14));
+    enhancePanel = area;
+
+    // A fader with its meter on the right and the meter's caption below the meter.
+    const auto faderBlock = [&R](juce::Rectangle<int> c, juce::Slider& faderSlider,
+                                 juce::Rectangle<int>& caption, cdvui::Meter& meter)
+    {
+        auto b = c.withSizeKeepingCentre(R(118), c.getHeight());
+        auto m = b.removeFromRight(R(14));
+        b.removeFromRight(R(2));
+        faderSlider.setBounds(b);
+        caption = m.removeFromBottom(R(22)).expanded(R(14), 0);
+        meter.setBounds(m.reduced(0, R(11)));
+    };
+
+    {
+        auto c = cleanPanel.reduced(R(16));
+        c.removeFromTop(R(36));
+        ns1TitleArea = c.removeFromTop(R(24));
+        const auto a = c.removeFromBottom(R(40));
+        autoButton.setBounds(a.withSizeKeepingCentre(std::min(a.getWidth(), R(190)), R(32)));
+        c.removeFromBottom(R(8));
+        ns1Slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, R(84), R(22));
+        faderBlock(c, ns1Slider, attenLabelArea, cleanMeter);
+    }
+
+    auto c = enhancePanel.reduced(R(16));
+    c.removeFromTop(R(36));
+    {
+        auto left = c.removeFromLeft(R(150));
+        qualityTitleArea = left.removeFromTop(R(24));
+        left.removeFromBottom(R(8));
+        qualitySlider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, R(84), R(22));
+        faderBlock(left, qualitySlider, harmLabelArea, harmonicsMeter);
+    }
+
+    c.removeFromLeft(R(10));
+    auto top = c.removeFromTop(c.getHeight() * 56 / 100);
+    c.removeFromTop(R(6));
+
+    // A knob under its title, as large as the cell allows with room for its value box.
+    const auto knobCell =
+        [&R](juce::Rectangle<int> k, juce::Rectangle<int>& title, juce::Slider& knob)
+    {
+        title = k.removeFromTop(R(24));
+        const int d = std::min(k.getHeight() - R(26), k.getWidth());
+        knob.setTextBoxStyle(juce::Slider::TextBoxBelow, false, R(100), R(22));
+        knob.setBounds(k.withSizeKeepingCentre(d, d + R(26)));
+    };
+    knobCell(top.removeFromLeft(top.getWidth() / 2), aggressionTitleArea, aggressionSlider);
+    knobCell(top, levelerTitleArea, levelerSlider);
+    knobCell(c.removeFromLeft(std::min(c.getWidth() / 2, R(128))), outputTitleArea, outputSlider);
+
+    c.removeFromLeft(R(10));
+    auto block = c.withSizeKeepingCentre(c.getWidth(), std::min(c.getHeight(), R(120)));
+    const int z = block.getHeight();
+    cdvui::Meter* rowMeters[3] = {&reductionMeter, &inputMeter, &outputMeter};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto row = block.removeFromTop(z / 3);
+        meterLabelAreas[static_cast<size_t>(i)] = row.removeFromTop(z / 6);
+        rowMeters[i]->setBounds(row.getX(), row.getY(), row.getWidth(), R(11));
+    }
+
+    auto spatial = spatialPanel.reduced(R(16));
+    spatial.removeFromTop(R(40));
+    reverbSection = spatial.removeFromTop((spatial.getHeight() - R(12)) / 2);
+    spatial.removeFromTop(R(12));
+    delaySection = spatial;
+
+    const auto section = [&R](juce::Rectangle<int> area2, juce::ToggleButton& toggle,
+                              juce::Rectangle<int>& info, juce::Slider& mix)
+    {
+        auto t = area2.reduced(R(14));
+        const auto r = t.removeFromTop(R(30));
+        toggle.setBounds(r.getX(), r.getY(), std::min(r.getWidth(), R(220)), r.getHeight());
+        t.removeFromTop(R(8));
+        info = t.removeFromTop(R(40));
+        mix.setTextBoxStyle(juce::Slider::TextBoxRight, false, R(66), R(22));
+        mix.setBounds(t.withSizeKeepingCentre(t.getWidth(), std::min(t.getHeight(), R(44)))
+                          .translated(0, R(6)));
+    };
+    section(reverbSection, reverbToggle, reverbInfoArea, reverbMixSlider);
+    section(delaySection, delayToggle, delayInfoArea, delayMixSlider);
+}
+
+void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    const float W = static_cast<float>(getWidth());
+    const float H = static_cast<float>(getHeight());
+    const float s = W / kReferenceWidth;
+    const auto R = [s](float k) { return juce::roundToInt(k * s); };
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff15171b), 0.0f, 0.0f,
+                                           juce::Colour(0xff0c0d10), 0.0f, H, false));
+    g.fillAll();
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x0d22e3ff), W / 2.0f, 0.0f,
+                                           juce::Colour(0x00000000), W / 2.0f, H / 2.0f, true));
+    g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, W, H));
+
+    const auto header = headerArea.toFloat();
+    const float hx = header.getX(), hy = header.getY();
+    const float hw = header.getWidth(), hh = header.getHeight();
+
+    g.setColour(juce::Colour(0xe622e3ff));
+    g.setFont(uiFont(11.5f * s, true, 0.42f));
+    g.drawText("BRAMBLEFORGE",
+               juce::Rectangle<float>(hx, hy + 6.0f * s, hw, std::max(20.0f * s, 0.0f)),
+               juce::Justification::centredLeft, true);
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffffff), hx, hy + 26.0f * s,
+                                           juce::Colour(0xff898e95), hx, hy + 58.0f * s, false));
+    g.setFont(uiFont(28.0f * s, true, 0.1f));
+    g.drawText("CINDERVALE", juce::Rectangle<float>(hx, hy + 24.0f * s, 360.0f * s, 34.0f * s),
+               juce::Justification::centredLeft, true);
+
+    // A hairline along the bottom of the header, fading out to the right.
+    juce::ColourGradient rule(kCyan, hx, 0.0f, juce::Colour(0x00000000), hx + 300.0f * s, 0.0f,
+                              false);
+    rule.addColour(0.5, kViolet);
+    g.setGradientFill(rule);
+    g.fillRect(juce::Rectangle<float>(hx, hy + hh - 1.5f * s, 300.0f * s, 1.5f * s));
+
+    g.setColour(cdvui::Col::textDim);
+    g.setFont(uiFont(10.5f * s, true, 0.16f));
+    const int captionHeight = std::max(R(14), 0);
+    for (const auto& [text, control] :
+         {std::pair<const char*, juce::Component*>{"PRESET", &presetBox},
+          std::pair<const char*, juce::Component*>{"MASTER", &bypassToggle}})
+    {
+        const auto b = control->getBounds();
+        g.drawFittedText(text, b.getX(), b.getY() - captionHeight - 1, b.getWidth(), captionHeight,
+                         juce::Justification::centred, 1, 0.7f);
+    }
+
+    drawPanel(g, cleanPanel, "CLEAN & CLARITY", kCyan, s);
+    drawPanel(g, enhancePanel, "ENHANCE & LEVEL", kViolet, s);
+    drawPanel(g, spatialPanel, "SPATIAL & TIME FX", kGreen, s);
+
+    g.setFont(uiFont(10.5f * s, true, 0.16f));
+    const struct
+    {
+        const char* text;
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+    } headings[] = {
+        {"NS1 GUITAR CLEAN", ns1TitleArea, cdvui::Col::text},
+        {"ATTEN", attenLabelArea, cdvui::Col::textDim},
+        {"STUDIO QUALITY", qualityTitleArea, cdvui::Col::text},
+        {"HARM", harmLabelArea, cdvui::Col::textDim},
+        {"AGGRESSION", aggressionTitleArea, cdvui::Col::text},
+        {"PITCH-PEAK & LEVELER", levelerTitleArea, cdvui::Col::text},
+        {"OUTPUT GAIN", outputTitleArea, cdvui::Col::text},
+    };
+    for (const auto& heading : headings)
+    {
+        g.setColour(heading.colour);
+        g.drawFittedText(heading.text, heading.area, juce::Justification::centred, 1, 0.7f);
+    }
+
+    g.setColour(cdvui::Col::textDim);
+    g.setFont(uiFont(10.0f * s, true, 0.16f));
+    const char* meterCaptions[3] = {"GAIN REDUCTION", "INPUT RMS", "OUTPUT RMS"};
+    for (size_t i = 0; i < meterLabelAreas.size(); ++i)
+        g.drawText(meterCaptions[i], meterLabelAreas[i].toFloat(), juce::Justification::bottomLeft,
+                   true);
+
+    const float rawPreset = processorRef.apvts.getRawParameterValue(cdv::ids::preset)->load();
+    const auto readout = cdvui::voicingReadout(static_cast<int>(rawPreset));
+
+    drawSectionFrame(g, reverbSection, s);
+    drawSectionFrame(g, delaySection, s);
+
+    g.setFont(uiFont(12.0f * s, false, 0.02f));
+    g.setColour(cdvui::Col::textDim);
+    drawInfoLines(g, reverbInfoArea, readout.reverbLine1, readout.reverbLine2);
+    drawInfoLines(g, delayInfoArea, readout.delayLine1, readout.delayLine2);
+
+    g.setColour(juce::Colour(0xcc7f8794));
+    g.setFont(uiFont(10.0f * s, true, 0.2f));
+    const int footer = std::min(getHeight(), R(30));
+    g.drawText(juce::String::fromUTF8("ZERO LATENCY  \xc2\xb7  MONO / STEREO  \xc2\xb7  APPLE "
+                                      "SILICON NATIVE  \xc2\xb7  v1.0"),
+               juce::Rectangle<int>(0, getHeight() - footer, getWidth(), footer).toFloat(),
+               juce::Justification::centred, true);
+}
+
+void CindervaleAudioProcessorEditor::timerCallback()
+{
+    auto& apvts = processorRef.apvts;
+    const auto& snapshot = processorRef.meterSnapshot;
+
+    // Fast attack, slow release; the targets map each field onto the meter's 0..1.
+    static constexpr float attack[5] = {0.55f, 0.55f, 0.45f, 0.5f, 0.5f};
+    static constexpr float release[5] = {0.1f, 0.1f, 0.08f, 0.1f, 0.1f};
+    const float targets[5] = {
+        snapshot[0].load(std::memory_order_relaxed) / 40.0f,
+        snapshot[1].load(std::memory_order_relaxed) / 18.0f,
+        snapshot[2].load(std::memory_order_relaxed),
+        (snapshot[3].load(std::memory_order_relaxed) + 60.0f) / 60.0f,
+        (snapshot[4].load(std::memory_order_relaxed) + 60.0f) / 60.0f,
+    };
+    for (size_t i = 0; i < smoothedMeters.size(); ++i)
+    {
+        float& m = smoothedMeters[i];
+        const float k = targets[i] > m ? attack[i] : release[i];
+        m = m + k * (targets[i] - m);
+    }
+
+    cleanMeter.pushLevel(smoothedMeters[0]);
+    reductionMeter.pushLevel(smoothedMeters[1]);
+    harmonicsMeter.pushLevel(smoothedMeters[2]);
+    inputMeter.pushLevel(smoothedMeters[3]);
+    outputMeter.pushLevel(smoothedMeters[4]);
+
+    // A preset chosen anywhere (box, host, automation) re-targets an armed AUTO and
+    // refreshes the voicing read-outs.
+    const float rawPreset = apvts.getRawParameterValue(cdv::ids::preset)->load();
+    const int preset = static_cast<int>(rawPreset);
+    if (preset != lastPreset)
+    {
+        lastPreset = preset;
+        if (autoArmed)
+        {
+            autoTarget = autoAmountFor(rawPreset);
+            setParameterAsGesture(apvts.getParameter(cdv::ids::ns1), autoTarget);
+        }
+        updateAutoButton();
+        const auto dirty = spatialPanel.getIntersection(getLocalBounds());
+        if (!dirty.isEmpty())
+            repaint(dirty);
+    }
+
+    // Moving NS1 away from the AUTO amount hands control back to the user.
+    if (autoArmed)
+    {
+        const float ns1 = apvts.getRawParameterValue(cdv::ids::ns1)->load();
+        if (std::abs(ns1 - autoTarget) > 0.6f)
+        {
+            autoArmed = false;
+            updateAutoButton();
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/LookAndFeel.h"
+#include "editor/Meter.h"
+#include "processor/CindervaleAudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+// The plug-in window: controls bound to the parameters, the preset box, the AUTO button for
+// the clean-up amount, five meters and the voicing read-outs, all scaled from the width.
+// It reads the parameters and the meter snapshot; it never touches the engine.
+class CindervaleAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit CindervaleAudioProcessorEditor(CindervaleAudioProcessor& p);
+    ~CindervaleAudioProcessorEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr int kDefaultWidth = 1060;
+    static constexpr int kDefaultHeight = 640;
+
+private:
+    void timerCallback() override;
+    void updateAutoButton();
+    void onAutoClicked();
+
+    // Lets the editor tests read the layout, the AUTO state and drive the timer by hand.
+    friend struct EditorTestAccess;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    // Declaration order matters: attachments die before the controls, the look-and-feel after.
+    CindervaleAudioProcessor& processorRef;
+    cdvui::LookAndFeel editorLookAndFeel;
+
+    juce::ComboBox presetBox;
+    juce::ToggleButton bypassToggle{"BYPASS"};
+    juce::Slider ns1Slider, qualitySlider;
+    juce::Slider aggressionSlider, levelerSlider, outputSlider;
+    juce::Slider reverbMixSlider, delayMixSlider;
+    juce::TextButton autoButton{"AUTO-TARGET"};
+    juce::ToggleButton reverbToggle{"SPATIAL REVERB"};
+    juce::ToggleButton delayToggle{"TAPE / STEREO DELAY"};
+
+    cdvui::Meter cleanMeter{juce::Colour(0xff22e3ff), true, true};
+    cdvui::Meter harmonicsMeter{juce::Colour(0xff8f5cff), true, false};
+    cdvui::Meter reductionMeter{juce::Colour(0xff8f5cff), false, false};
+    cdvui::Meter inputMeter{juce::Colour(0xff1fe39a), false, false};
+    cdvui::Meter outputMeter{juce::Colour(0xff1fe39a), false, false};
+
+    std::unique_ptr<ComboBoxAttachment> presetAttachment;
+    std::unique_ptr<ButtonAttachment> bypassAttachment;
+    std::unique_ptr<ButtonAttachment> reverbOnAttachment;
+    std::unique_ptr<ButtonAttachment> delayOnAttachment;
+    std::unique_ptr<SliderAttachment> ns1Attachment;
+    std::unique_ptr<SliderAttachment> qualityAttachment;
+    std::unique_ptr<SliderAttachment> aggressionAttachment;
+    std::unique_ptr<SliderAttachment> levelerAttachment;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+    std::unique_ptr<SliderAttachment> reverbMixAttachment;
+    std::unique_ptr<SliderAttachment> delayMixAttachment;
+
+    juce::Rectangle<int> headerArea, cleanPanel, enhancePanel, spatialPanel;
+    juce::Rectangle<int> reverbSection, delaySection;
+    juce::Rectangle<int> ns1TitleArea, qualityTitleArea, attenLabelArea, harmLabelArea;
+    juce::Rectangle<int> aggressionTitleArea, levelerTitleArea, outputTitleArea;
+    std::array<juce::Rectangle<int>, 3> meterLabelAreas;
+    juce::Rectangle<int> reverbInfoArea, delayInfoArea;
+
+    // Clean reduction, gain reduction, harmonics, input level, output level.
+    std::array<float, 5> smoothedMeters{};
+    bool autoArmed = false;
+    float autoTarget = 0.0f;
+    int lastPreset = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CindervaleAudioProcessorEditor)
+};
