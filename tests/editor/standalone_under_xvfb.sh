@@ -39,9 +39,11 @@ export HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config"
 "$app" >"$out/standalone.log" 2>&1 &
 pid=$!
 
+# The top-level window titled Cindervale exists and is mapped (viewable).
 window_shown() {
-    xwininfo -root -tree 2>/dev/null | grep -q '"Cindervale"' &&
-        xwininfo -name Cindervale 2>/dev/null | grep -q 'Map State: IsViewable'
+    local id
+    id=$(xwininfo -root -tree 2>/dev/null | awk '/"Cindervale"/ { print $1; exit }')
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 shown=0
