@@ -138,3 +138,42 @@ TEST(EditorRendering, ReadoutsFollowThePreset)
     EXPECT_GT(differing, 20);
 }
 } // namespace
+
+namespace
+{
+struct ArcCase
+{
+    const char* id;
+    float value;
+    bool lit;
+};
+
+// The value arc starts at twelve o'clock on the bipolar aggression knob and at the start of
+// the travel on the others; a knob sitting on its origin shows no arc.
+TEST(EditorRendering, KnobValueArcStartsAtItsOrigin)
+{
+    const ArcCase cases[] = {
+        {"aggression", 50.0f, false}, {"aggression", 10.0f, true}, {"aggression", 90.0f, false},
+        {"leveler", 0.0f, false},     {"leveler", 40.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(c.value));
+        EditorRig rig;
+        rig.setParameter(c.id, c.value);
+        const auto image = paintAt(rig, 1060, 640);
+
+        // A point of the arc at ten o'clock (300 degrees clockwise from twelve).
+        const auto knob = EditorTestAccess::layout(*rig.editor).at(std::string(c.id) + "Slider");
+        // The dial sits above the value box (22 px at this size).
+        const auto b = knob.withTrimmedBottom(22).toFloat().reduced(4.0f);
+        const float radius = std::min(b.getWidth(), b.getHeight()) / 2.0f - 4.0f;
+        const float angle = juce::degreesToRadians(300.0f);
+        const auto pixel =
+            image.getPixelAt(juce::roundToInt(b.getCentreX() + radius * std::sin(angle)),
+                             juce::roundToInt(b.getCentreY() - radius * std::cos(angle)));
+        EXPECT_EQ(pixel.getSaturation() > 0.5f && pixel.getBrightness() > 0.5f, c.lit)
+            << pixel.toDisplayString(false);
+    }
+}
+} // namespace
