@@ -328,10 +328,10 @@ void CindervaleAudioProcessorEditor::resized()
     spatial.removeFromTop(R(12));
     delaySection = spatial;
 
-    const auto section = [&R](juce::Rectangle<int> area2, juce::ToggleButton& toggle,
+    const auto section = [&R](juce::Rectangle<int> sectionArea, juce::ToggleButton& toggle,
                               juce::Rectangle<int>& info, juce::Slider& mix)
     {
-        auto t = area2.reduced(R(14));
+        auto t = sectionArea.reduced(R(14));
         const auto r = t.removeFromTop(R(30));
         toggle.setBounds(r.getX(), r.getY(), std::min(r.getWidth(), R(220)), r.getHeight());
         t.removeFromTop(R(8));
