@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
-    xvfb xauth imagemagick x11-apps
+    xvfb xauth x11-utils imagemagick x11-apps
     clang-14 libclang-rt-14-dev
     valgrind
 )

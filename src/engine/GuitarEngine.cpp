@@ -8,6 +8,14 @@ namespace cdv
 
 namespace
 {
+// RMS level in dB of a block's sum of squares. Meters read at most +60 dB: an infinite input sample
+// would otherwise report +inf and leave any smoothing on the reading stuck. The sum is float in the
+// running path and double in the bypass path.
+template <typename T> float levelDb(T energy, T count)
+{
+    const T db = T(20) * std::log10(std::max(T(1e-9), std::sqrt(energy / count)));
+    return static_cast<float>(std::min(db, T(60)));
+}
 
 float clamp01(float v)
 {
@@ -191,8 +199,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         for (int c = 0; c < numChannels; ++c)
             for (int n = 0; n < numSamples; ++n)
                 sum += static_cast<double>(channelData[c][n]) * channelData[c][n];
-        const double rms = std::sqrt(sum / (static_cast<double>(numSamples) * numChannels));
-        const float level = static_cast<float>(20.0 * std::log10(std::max(1e-9, rms)));
+        const float level = levelDb(sum, static_cast<double>(numSamples) * numChannels);
         meters = {0.0f, 0.0f, 0.0f, level, level};
         return;
     }
@@ -295,8 +302,8 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         reset();
 
     const float count = static_cast<float>(numSamples) * static_cast<float>(numChannels);
-    meters.inputLevelDb = 20.0f * std::log10(std::max(1e-9f, std::sqrt(inputEnergy / count)));
-    meters.outputLevelDb = 20.0f * std::log10(std::max(1e-9f, std::sqrt(outputEnergy / count)));
+    meters.inputLevelDb = levelDb(inputEnergy, count);
+    meters.outputLevelDb = levelDb(outputEnergy, count);
     meters.gainReductionDb = leveler.blockMaxReductionDb();
     meters.cleanReductionDb = cleanup.cleanReductionDb(channels, numChannels);
     meters.harmonicsLevel = clamp01(studioQuality.blockMaxHarmonicsLevel());

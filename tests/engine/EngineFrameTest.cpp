@@ -359,3 +359,24 @@ TEST(EngineFrame, MeterLevelsAreBlockRms)
     EXPECT_GE(m.harmonicsLevel, 0.0f);
     EXPECT_LE(m.harmonicsLevel, 1.0f);
 }
+
+TEST(EngineFrame, InfiniteInputGivesAFiniteMeterReading)
+{
+    GuitarEngine e;
+    e.prepare(48000.0, 64);
+    EngineMeters m;
+    for (const bool bypass : {false, true})
+    {
+        EngineParams p;
+        p.bypass = bypass;
+        for (int b = 0; b < (bypass ? 200 : 1); ++b)
+        {
+            std::vector<float> l(64, 0.1f), r(64, 0.1f);
+            l[7] = INFINITY;
+            float* ptrs[2] = {l.data(), r.data()};
+            e.process(ptrs, 2, 64, p, m);
+        }
+        EXPECT_EQ(m.inputLevelDb, 60.0f) << bypass;
+        EXPECT_TRUE(std::isfinite(m.outputLevelDb)) << bypass;
+    }
+}
