@@ -1,0 +1,182 @@
+// The plug-in's window, opened by the host while audio runs. These tests need a display
+// (ctest runs them under xvfb-run).
+#include "PluginHost.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace cdvhost;
+
+namespace
+{
+
+// The host's audio thread: processes noise block after block, automating parameters as it
+// goes, until told to stop; remembers whether any output sample was out of bounds.
+class AudioThread
+{
+public:
+    AudioThread(juce::AudioPluginInstance& pluginIn, uint32_t seed, bool automate)
+        : plugin(pluginIn), thread([this, seed, automate] { run(seed, automate); })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool sawBadOutput() const { return bad.load(); }
+    int blocks() const { return count.load(); }
+
+private:
+    void run(uint32_t seed, bool automate)
+    {
+        std::mt19937 random(seed);
+        const auto& params = plugin.getParameters();
+        const Signal input = noise(2, 256, 0.4f, random);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        while (!stopping.load())
+        {
+            if (automate)
+                for (int i = 0; i < 2; ++i)
+                    if (const int index = static_cast<int>(random() % params.size());
+                        index != bypassIndex)
+                        params[index]->setValue(
+                            std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), 256);
+            {
+                const juce::ScopedLock lock(plugin.getCallbackLock());
+                plugin.processBlock(buffer, midi);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (!std::isfinite(buffer.getSample(c, i)) ||
+                        std::abs(buffer.getSample(c, i)) >= kSafetyBound)
+                        bad = true;
+            ++count;
+            // Roughly real time at 48 kHz, so the message thread gets its share of the cores.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> bad{false};
+    std::atomic<int> count{0};
+    std::thread thread;
+};
+
+// The editor in a window on the desktop, as a host shows it: only then does the plug-in build
+// its own view inside.
+class OpenEditor
+{
+public:
+    explicit OpenEditor(juce::AudioPluginInstance& plugin) : editor(plugin.createEditorIfNeeded())
+    {
+        if (editor != nullptr)
+        {
+            editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
+            editor->setVisible(true);
+        }
+    }
+
+    ~OpenEditor()
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+    }
+
+    juce::AudioProcessorEditor* get() const { return editor.get(); }
+
+private:
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+class EditorTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "the editor tests need a display: run them under xvfb-run";
+    }
+};
+
+TEST_P(EditorTest, OpenedAndClosedRepeatedlyWhileAudioRunsAndParametersMove)
+{
+    auto random = testRandom();
+    auto plugin = loadPlugin(kind());
+    ASSERT_TRUE(plugin->hasEditor());
+    AudioThread audio(*plugin, random(), true);
+    for (int round = 0; round < 8; ++round)
+    {
+        OpenEditor window(*plugin);
+        ASSERT_NE(window.get(), nullptr);
+        pumpMessages(150);
+        // The plug-in's view is inside and has given the window its size.
+        EXPECT_GT(window.get()->getWidth(), 100);
+        EXPECT_GT(window.get()->getHeight(), 100);
+        // The user moves a control while the host automates the others.
+        plugin->getParameters()[ns1Index]->setValueNotifyingHost(
+            std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+        pumpMessages(50);
+    }
+    pumpMessages(100);
+    audio.stop();
+    EXPECT_GT(audio.blocks(), 50);
+    EXPECT_FALSE(audio.sawBadOutput());
+}
+
+// A host restores a project from a worker thread while the window is open and audio runs; the
+// last state set is the one the plug-in holds.
+TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
+{
+    auto random = testRandom();
+    auto plugin = loadPlugin(kind());
+    std::vector<juce::MemoryBlock> states;
+    std::vector<std::vector<float>> values;
+    for (int i = 0; i < 4; ++i)
+    {
+        for (auto* p : plugin->getParameters())
+            p->setValue(std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+        settle(*plugin);
+        values.push_back(parameterValues(*plugin));
+        states.emplace_back();
+        plugin->getStateInformation(states.back());
+    }
+
+    OpenEditor window(*plugin);
+    ASSERT_NE(window.get(), nullptr);
+    AudioThread audio(*plugin, random(), false);
+    pumpMessages(100);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int round = 0; round < 20; ++round)
+        {
+            const auto& state = states[static_cast<size_t>(round % 4)];
+            plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    while (!done.load())
+        pumpMessages(10);
+    worker.join();
+    pumpMessages(100);
+    audio.stop();
+
+    EXPECT_FALSE(audio.sawBadOutput());
+    settle(*plugin);
+    EXPECT_EQ(parameterValues(*plugin), values[3]); // round 19 set the last of the four
+}
+
+CDV_INSTANTIATE_HOST_SUITE(EditorTest);
+
+} // namespace

@@ -1,0 +1,65 @@
+// The built plug-in as a host first meets it: its parameters, and audio at the common rates.
+#include "PluginHost.h"
+
+using namespace cdvhost;
+
+namespace
+{
+
+class LoadTest : public HostTest
+{
+};
+
+TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
+{
+    auto plugin = loadPlugin(kind());
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ(params.size(), kNumParameters);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        SCOPED_TRACE(kParameters[i].name);
+        const auto& spec = kParameters[i];
+        auto* p = params[i];
+        EXPECT_EQ(p->getName(100), spec.name);
+        EXPECT_NEAR(p->getDefaultValue(), toNormalised(i, spec.defaultValue), 1e-6f);
+        EXPECT_NEAR(p->getValue(), toNormalised(i, spec.defaultValue), 1e-6f);
+        EXPECT_EQ(p->isDiscrete(), spec.discrete);
+        EXPECT_EQ(p->getCurrentValueAsText(),
+                  isVst3() ? spec.vst3DefaultText : spec.lv2DefaultText);
+    }
+}
+
+TEST_P(LoadTest, ProcessesMonoAndStereoAtCommonRates)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(channels) + " channel(s)");
+            auto plugin = loadPlugin(kind(), rate, 512);
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono()
+                                           : juce::AudioChannelSet::stereo();
+            plugin->releaseResources();
+            ASSERT_TRUE(plugin->setBusesLayout(layout(set, set)));
+            plugin->prepareToPlay(rate, 512);
+            ASSERT_EQ(plugin->getTotalNumOutputChannels(), channels);
+
+            // A quarter second of tone, then half a second of silence for the reverb's tail.
+            const int toneLength = static_cast<int>(rate / 4);
+            Signal input = sine(channels, toneLength, 220.0, rate, 0.3f);
+            for (auto& channel : input)
+                channel.resize(static_cast<size_t>(3 * toneLength), 0.0f);
+            const Signal output = process(*plugin, input, {512});
+
+            ASSERT_TRUE(allFinite(output));
+            EXPECT_LT(peak(output), kSafetyBound);
+            EXPECT_GT(rms(slice(output, 0, toneLength)), 0.01f);
+            // The tail proves the audio went through the effect rather than around it.
+            EXPECT_GT(rms(slice(output, 2 * toneLength, toneLength)), 1e-4f);
+        }
+    }
+}
+
+CDV_INSTANTIATE_HOST_SUITE(LoadTest);
+
+} // namespace
