@@ -36,7 +36,7 @@ private:
     void run(uint32_t seed, bool automate)
     {
         std::mt19937 random(seed);
-        const auto& params = plugin.getParameters();
+        const auto params = parameters(plugin);
         const Signal input = noise(2, 256, 0.4f, random);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
@@ -44,8 +44,7 @@ private:
         {
             if (automate)
                 for (int i = 0; i < 2; ++i)
-                    if (const int index = static_cast<int>(random() % params.size());
-                        index != bypassIndex)
+                    if (const size_t index = random() % params.size(); index != bypassIndex)
                         params[index]->setValue(
                             std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
             for (int c = 0; c < 2; ++c)
@@ -123,7 +122,7 @@ TEST_P(EditorTest, OpenedAndClosedRepeatedlyWhileAudioRunsAndParametersMove)
         EXPECT_GT(window.get()->getWidth(), 100);
         EXPECT_GT(window.get()->getHeight(), 100);
         // The user moves a control while the host automates the others.
-        plugin->getParameters()[ns1Index]->setValueNotifyingHost(
+        parameters(*plugin)[ns1Index]->setValueNotifyingHost(
             std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
         pumpMessages(50);
     }
@@ -143,8 +142,9 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
     std::vector<std::vector<float>> values;
     for (int i = 0; i < 4; ++i)
     {
-        for (auto* p : plugin->getParameters())
-            p->setValue(std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+        const auto params = parameters(*plugin);
+        for (int p = 0; p < kNumParameters; ++p)
+            params[static_cast<size_t>(p)]->setValue(randomValue(p, random));
         settle(*plugin);
         values.push_back(parameterValues(*plugin));
         states.emplace_back();

@@ -12,6 +12,13 @@ class LayoutTest : public HostTest
 
 using Set = juce::AudioChannelSet;
 
+std::string describe(const Set& in, const Set& out)
+{
+    return (in.getDescription() + " to " + out.getDescription()).toStdString();
+}
+
+// The LV2 bundle declares fixed stereo ports (the wrapper writes the default layout), so an LV2
+// host offers only stereo to stereo; through the VST3 all three supported layouts are open.
 TEST_P(LayoutTest, SupportedLayoutsAreAcceptedAndProcessed)
 {
     auto random = testRandom();
@@ -22,10 +29,13 @@ TEST_P(LayoutTest, SupportedLayoutsAreAcceptedAndProcessed)
                  {Set::stereo(), Set::stereo()}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE((c.in.getDescription() + " to " + c.out.getDescription()).toStdString());
+        SCOPED_TRACE(describe(c.in, c.out));
         auto plugin = loadPlugin(kind());
         plugin->releaseResources();
-        ASSERT_TRUE(plugin->setBusesLayout(layout(c.in, c.out)));
+        const bool open = isVst3() || c.in == Set::stereo();
+        ASSERT_EQ(plugin->setBusesLayout(layout(c.in, c.out)), open);
+        if (!open)
+            continue;
         plugin->prepareToPlay(48000.0, 512);
         ASSERT_EQ(plugin->getTotalNumInputChannels(), c.in.size());
         ASSERT_EQ(plugin->getTotalNumOutputChannels(), c.out.size());
@@ -45,14 +55,15 @@ TEST_P(LayoutTest, OtherLayoutsAreRefused)
     const struct
     {
         Set in, out;
-    } cases[] = {{Set::stereo(), Set::mono()},         {Set::disabled(), Set::stereo()},
-                 {Set::disabled(), Set::mono()},       {Set::mono(), Set::disabled()},
-                 {Set::mono(), Set::quadraphonic()},   {Set::quadraphonic(), Set::quadraphonic()},
-                 {Set::createLCR(), Set::createLCR()}, {Set::create5point1(), Set::stereo()}};
+    } cases[] = {{Set::stereo(), Set::mono()},
+                 {Set::mono(), Set::quadraphonic()},
+                 {Set::quadraphonic(), Set::quadraphonic()},
+                 {Set::createLCR(), Set::createLCR()},
+                 {Set::create5point1(), Set::stereo()}};
     plugin->releaseResources();
     for (const auto& c : cases)
     {
-        SCOPED_TRACE((c.in.getDescription() + " to " + c.out.getDescription()).toStdString());
+        SCOPED_TRACE(describe(c.in, c.out));
         EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(c.in, c.out)));
         EXPECT_FALSE(plugin->setBusesLayout(layout(c.in, c.out)));
         EXPECT_EQ(plugin->getBusesLayout(), initial);
@@ -60,6 +71,40 @@ TEST_P(LayoutTest, OtherLayoutsAreRefused)
     plugin->prepareToPlay(48000.0, 512);
     auto random = testRandom();
     EXPECT_TRUE(allFinite(process(*plugin, noise(2, 4096, 0.3f, random), {512})));
+}
+
+// A VST3 host may switch any bus off whatever the plug-in supports, and the format's wrapper
+// lets it; the plug-in must then still process safely. LV2 ports cannot be switched off.
+TEST_P(LayoutTest, SwitchedOffBusesAreProcessedSafely)
+{
+    auto random = testRandom();
+    const struct
+    {
+        Set in, out;
+    } cases[] = {{Set::disabled(), Set::stereo()},
+                 {Set::disabled(), Set::mono()},
+                 {Set::mono(), Set::disabled()},
+                 {Set::stereo(), Set::disabled()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(describe(c.in, c.out));
+        auto plugin = loadPlugin(kind());
+        plugin->releaseResources();
+        const bool accepted = plugin->setBusesLayout(layout(c.in, c.out));
+        if (!isVst3())
+        {
+            EXPECT_FALSE(accepted);
+        }
+        plugin->prepareToPlay(48000.0, 512);
+        const Signal output =
+            process(*plugin, noise(plugin->getTotalNumInputChannels(), 24000, 0.3f, random), {512});
+        ASSERT_TRUE(allFinite(output));
+        EXPECT_LT(peak(output), kSafetyBound);
+        if (accepted && c.in.isDisabled())
+        {
+            EXPECT_LT(peak(output), 1e-6f); // no input, nothing but silence
+        }
+    }
 }
 
 TEST_P(LayoutTest, DefaultLayoutComesBackAfterTogglingBuses)

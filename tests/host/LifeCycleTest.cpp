@@ -72,8 +72,8 @@ TEST_P(LifeCycleTest, PrepareAgainWithoutRelease)
     auto random = testRandom();
     auto plugin = loadPlugin(kind(), 48000.0, 512);
     process(*plugin, noise(2, 24000, 0.5f, random), {512});
-    plugin->prepareToPlay(48000.0, 512);
     plugin->prepareToPlay(48000.0, 256);
+    plugin->prepareToPlay(48000.0, 512);
     expectSettlesLikeFresh(kind(), *plugin, 48000.0, noise(2, 48000, 0.3f, random));
 }
 

@@ -1,6 +1,8 @@
 // The built plug-in as a host first meets it: its parameters, and audio at the common rates.
 #include "PluginHost.h"
 
+#include <algorithm>
+
 using namespace cdvhost;
 
 namespace
@@ -13,18 +15,32 @@ class LoadTest : public HostTest
 TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
 {
     auto plugin = loadPlugin(kind());
-    const auto& params = plugin->getParameters();
-    ASSERT_EQ(params.size(), kNumParameters);
+    const auto params = parameters(*plugin); // found by name
+    const auto& listed = plugin->getParameters();
+    if (isVst3())
+    {
+        // In the host's order, and the bypass switch the host maps is the plug-in's own.
+        ASSERT_EQ(listed.size(), kNumParameters);
+        for (int i = 0; i < kNumParameters; ++i)
+            EXPECT_EQ(listed[i], params[static_cast<size_t>(i)]) << kParameters[i].name;
+    }
+    else
+    {
+        // LV2 parameters have no order; the twelfth is the host's "enabled" port.
+        ASSERT_EQ(listed.size(), kNumParameters + 1);
+        EXPECT_EQ(std::count(params.begin(), params.end(), plugin->getBypassParameter()), 0);
+    }
+    EXPECT_NE(plugin->getBypassParameter(), nullptr);
+
     for (int i = 0; i < kNumParameters; ++i)
     {
         SCOPED_TRACE(kParameters[i].name);
         const auto& spec = kParameters[i];
-        auto* p = params[i];
-        EXPECT_EQ(p->getName(100), spec.name);
+        auto* p = params[static_cast<size_t>(i)];
         EXPECT_NEAR(p->getDefaultValue(), toNormalised(i, spec.defaultValue), 1e-6f);
         EXPECT_NEAR(p->getValue(), toNormalised(i, spec.defaultValue), 1e-6f);
         EXPECT_EQ(p->isDiscrete(), spec.discrete);
-        EXPECT_EQ(p->getCurrentValueAsText(),
+        EXPECT_EQ(p->getCurrentValueAsText().toStdString(),
                   isVst3() ? spec.vst3DefaultText : spec.lv2DefaultText);
     }
 }
@@ -37,16 +53,18 @@ TEST_P(LoadTest, ProcessesMonoAndStereoAtCommonRates)
         {
             SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(channels) + " channel(s)");
             auto plugin = loadPlugin(kind(), rate, 512);
-            const auto set = channels == 1 ? juce::AudioChannelSet::mono()
-                                           : juce::AudioChannelSet::stereo();
+            // The LV2 ports are stereo only: a host feeds a mono track to both.
+            const int busChannels = isVst3() ? channels : 2;
+            const auto set = busChannels == 1 ? juce::AudioChannelSet::mono()
+                                              : juce::AudioChannelSet::stereo();
             plugin->releaseResources();
             ASSERT_TRUE(plugin->setBusesLayout(layout(set, set)));
             plugin->prepareToPlay(rate, 512);
-            ASSERT_EQ(plugin->getTotalNumOutputChannels(), channels);
+            ASSERT_EQ(plugin->getTotalNumOutputChannels(), busChannels);
 
             // A quarter second of tone, then half a second of silence for the reverb's tail.
             const int toneLength = static_cast<int>(rate / 4);
-            Signal input = sine(channels, toneLength, 220.0, rate, 0.3f);
+            Signal input = sine(busChannels, toneLength, 220.0, rate, 0.3f);
             for (auto& channel : input)
                 channel.resize(static_cast<size_t>(3 * toneLength), 0.0f);
             const Signal output = process(*plugin, input, {512});

@@ -75,14 +75,17 @@ const TextCase kVst3Readings[] = {
 TEST_P(ParameterTest, EveryParameterTextBothWays)
 {
     auto plugin = loadPlugin(kind());
-    const auto& params = plugin->getParameters();
+    const auto params = parameters(*plugin);
     if (isVst3())
     {
         for (const auto& c : kVst3Texts)
-            EXPECT_EQ(params[c.index]->getText(toNormalised(c.index, c.plain), 100), c.text)
+            EXPECT_EQ(params[static_cast<size_t>(c.index)]
+                          ->getText(toNormalised(c.index, c.plain), 100)
+                          .toStdString(),
+                      c.text)
                 << kParameters[c.index].name << " at " << c.plain;
         for (const auto& c : kVst3Readings)
-            EXPECT_NEAR(params[c.index]->getValueForText(c.text), toNormalised(c.index, c.plain),
+            EXPECT_NEAR(params[static_cast<size_t>(c.index)]->getValueForText(c.text), toNormalised(c.index, c.plain),
                         1e-6f)
                 << kParameters[c.index].name << " from \"" << c.text << "\"";
     }
@@ -92,23 +95,24 @@ TEST_P(ParameterTest, EveryParameterTextBothWays)
         // and the switches, plain numbers for the rest.
         for (int i = 0; i < 12; ++i)
         {
-            EXPECT_EQ(params[presetIndex]->getText(toNormalised(presetIndex, float(i)), 100),
+            EXPECT_EQ(params[presetIndex]->getText(toNormalised(presetIndex, float(i)), 100).toStdString(),
                       kPresetNames[i]);
             EXPECT_NEAR(params[presetIndex]->getValueForText(kPresetNames[i]),
                         toNormalised(presetIndex, float(i)), 1e-6f);
         }
         for (const int index : {bypassIndex, reverbOnIndex, delayOnIndex})
         {
-            EXPECT_EQ(params[index]->getText(0.0f, 100), "Off");
-            EXPECT_EQ(params[index]->getText(1.0f, 100), "On");
-            EXPECT_EQ(params[index]->getValueForText("On"), 1.0f);
-            EXPECT_EQ(params[index]->getValueForText("Off"), 0.0f);
+            EXPECT_EQ(params[static_cast<size_t>(index)]->getText(0.0f, 100).toStdString(), "Off");
+            EXPECT_EQ(params[static_cast<size_t>(index)]->getText(1.0f, 100).toStdString(), "On");
+            EXPECT_EQ(params[static_cast<size_t>(index)]->getValueForText("On"), 1.0f);
+            EXPECT_EQ(params[static_cast<size_t>(index)]->getValueForText("Off"), 0.0f);
         }
         for (const int index : {ns1Index, qualityIndex, aggressionIndex, levelerIndex, outputIndex,
                                 reverbMixIndex, delayMixIndex})
         {
-            EXPECT_EQ(params[index]->getText(toNormalised(index, 10.5f), 100), "10.5");
-            EXPECT_NEAR(params[index]->getValueForText("6.5"), toNormalised(index, 6.5f), 1e-6f);
+            EXPECT_EQ(params[static_cast<size_t>(index)]->getText(toNormalised(index, 10.5f), 100).toStdString(),
+                      "10.5");
+            EXPECT_NEAR(params[static_cast<size_t>(index)]->getValueForText("6.5"), toNormalised(index, 6.5f), 1e-6f);
         }
     }
 }
@@ -126,7 +130,7 @@ TEST_P(ParameterTest, RandomValuesAtBlockAndSubBlockRate)
 {
     auto random = testRandom();
     auto plugin = loadPlugin(kind());
-    const auto& params = plugin->getParameters();
+    const auto params = parameters(*plugin);
     const Signal input = noise(2, 48000, 0.4f, random);
     Signal output = makeSignal(2, 0);
 
@@ -155,7 +159,7 @@ TEST_P(ParameterTest, ChangesFromTheMessageAndAudioThreadsAtOnce)
 {
     auto random = testRandom();
     auto plugin = loadPlugin(kind());
-    const auto& params = plugin->getParameters();
+    const auto params = parameters(*plugin);
     const Signal input = noise(2, 512, 0.4f, random);
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
@@ -168,7 +172,7 @@ TEST_P(ParameterTest, ChangesFromTheMessageAndAudioThreadsAtOnce)
         while (!stop.load() || blocks.load() < 200)
         {
             for (int i = 0; i < 3; ++i)
-                params[static_cast<int>(audioRandom() % params.size())]->setValue(
+                params[audioRandom() % params.size()]->setValue(
                     randomSetting(audioRandom));
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), 512);
@@ -199,14 +203,14 @@ TEST_P(ParameterTest, ChangesFromTheMessageAndAudioThreadsAtOnce)
     std::vector<float> last;
     for (int i = 0; i < kNumParameters; ++i)
     {
-        const float v = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-        params[i]->setValue(v);
-        last.push_back(params[i]->getValue());
+        params[static_cast<size_t>(i)]->setValue(randomValue(i, random));
+        last.push_back(params[static_cast<size_t>(i)]->getValue());
     }
     settle(*plugin);
     settle(*plugin);
     for (int i = 0; i < kNumParameters; ++i)
-        EXPECT_EQ(params[i]->getValue(), last[static_cast<size_t>(i)]) << kParameters[i].name;
+        EXPECT_EQ(params[static_cast<size_t>(i)]->getValue(), last[static_cast<size_t>(i)])
+            << kParameters[i].name;
 }
 
 // With the host's bypass on, once the fade has finished the output is the input, bit for bit;

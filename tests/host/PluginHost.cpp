@@ -260,9 +260,37 @@ Signal process(juce::AudioPluginInstance& plugin, const Signal& input,
     return output;
 }
 
+std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance& plugin)
+{
+    const auto& all = plugin.getParameters();
+    std::vector<juce::AudioProcessorParameter*> result;
+    for (const auto& spec : kParameters)
+    {
+        juce::AudioProcessorParameter* found = nullptr;
+        for (auto* p : all)
+            if (p != plugin.getBypassParameter() || plugin.getParameters().size() == kNumParameters)
+                if (found == nullptr && p->getName(100) == spec.name)
+                    found = p;
+        if (found == nullptr)
+            throw std::runtime_error(std::string("the host shows no parameter ") + spec.name);
+        result.push_back(found);
+    }
+    return result;
+}
+
+float randomValue(int index, std::mt19937& random)
+{
+    const auto& spec = kParameters[index];
+    if (!spec.discrete)
+        return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    const int steps = static_cast<int>(spec.maximum - spec.minimum);
+    return static_cast<float>(std::uniform_int_distribution<int>(0, steps)(random)) /
+           static_cast<float>(steps);
+}
+
 void setPlain(juce::AudioPluginInstance& plugin, int index, float plain)
 {
-    plugin.getParameters()[index]->setValue(toNormalised(index, plain));
+    parameters(plugin)[static_cast<size_t>(index)]->setValue(toNormalised(index, plain));
 }
 
 void settle(juce::AudioPluginInstance& plugin)
@@ -278,7 +306,7 @@ void settle(juce::AudioPluginInstance& plugin)
 std::vector<float> parameterValues(juce::AudioPluginInstance& plugin)
 {
     std::vector<float> values;
-    for (auto* p : plugin.getParameters())
+    for (auto* p : parameters(plugin))
         values.push_back(p->getValue());
     return values;
 }
@@ -287,7 +315,7 @@ juce::AudioProcessorParameter& bypassParameter(juce::AudioPluginInstance& plugin
 {
     if (auto* p = plugin.getBypassParameter())
         return *p;
-    return *plugin.getParameters()[bypassIndex];
+    return *parameters(plugin)[bypassIndex];
 }
 
 juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in,

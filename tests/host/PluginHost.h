@@ -90,6 +90,14 @@ long firstDifference(const Signal& a, const Signal& b);
 Signal process(juce::AudioPluginInstance& plugin, const Signal& input,
                const std::vector<int>& blockSizes);
 
+// The plug-in's eleven parameters in its own order. The VST3 host lists them so; the LV2 host
+// lists them by URI and adds the "enabled" port (its bypass switch) as a twelfth, so there
+// they are found by name.
+std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance& plugin);
+// A random normalised value the parameter can hold as it is: a step of a discrete parameter,
+// anything for a continuous one.
+float randomValue(int index, std::mt19937& random);
+
 // Sets a parameter to a plain (denormalised) value as a host does; the plug-in sees it at the
 // next processed block.
 void setPlain(juce::AudioPluginInstance& plugin, int index, float plain);

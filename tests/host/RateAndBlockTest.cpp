@@ -57,8 +57,9 @@ TEST_P(RateAndBlockTest, OutputDoesNotDependOnTheBlockSplit)
 
     const auto run = [&](int preparedSize, const std::vector<int>& blocks) {
         auto plugin = loadPlugin(kind(), 48000.0, preparedSize);
-        for (int i = 0; i < kNumParameters; ++i)
-            plugin->getParameters()[i]->setValue(settings[static_cast<size_t>(i)]);
+        const auto params = parameters(*plugin);
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i]->setValue(settings[i]);
         return process(*plugin, input, blocks);
     };
 
