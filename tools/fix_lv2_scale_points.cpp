@@ -49,7 +49,8 @@ bool fixStatement(std::string& statement, const std::string& subject)
     for (auto it = std::sregex_iterator(statement.begin(), statement.end(), valueRe);
          it != std::sregex_iterator(); ++it)
     {
-        spans.emplace_back(static_cast<size_t>(it->position(1)), static_cast<size_t>(it->length(1)));
+        spans.emplace_back(static_cast<size_t>(it->position(1)),
+                           static_cast<size_t>(it->length(1)));
         values.push_back(std::stod((*it)[1]));
     }
     const size_t n = values.size();

@@ -1,6 +1,7 @@
 // The plug-in's window, opened by the host while audio runs. These tests need a display
 // (ctest runs them under xvfb-run).
 #include "PluginHost.h"
+#include "QuietX11.h"
 
 #include <atomic>
 #include <thread>
@@ -80,8 +81,10 @@ public:
     {
         if (editor != nullptr)
         {
+            quietX11Errors();
             editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
             editor->setVisible(true);
+            quietX11Errors();
         }
     }
 
@@ -139,6 +142,7 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
     auto random = testRandom();
     auto plugin = loadPlugin(kind());
     std::vector<juce::MemoryBlock> states;
+    juce::MemoryBlock lastState;
     std::vector<std::vector<float>> values;
     for (int i = 0; i < 4; ++i)
     {
@@ -157,15 +161,17 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
     pumpMessages(100);
 
     std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int round = 0; round < 20; ++round)
+    std::thread worker(
+        [&]
         {
-            const auto& state = states[static_cast<size_t>(round % 4)];
-            plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        done = true;
-    });
+            for (int round = 0; round < 20; ++round)
+            {
+                const auto& state = states[static_cast<size_t>(round % 4)];
+                plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            done = true;
+        });
     while (!done.load())
         pumpMessages(10);
     worker.join();
@@ -174,7 +180,10 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
 
     EXPECT_FALSE(audio.sawBadOutput());
     settle(*plugin);
-    EXPECT_EQ(parameterValues(*plugin), values[3]); // round 19 set the last of the four
+    // Round 19 set the last of the four.
+    expectSameSettings(parameterValues(*plugin), values[3]);
+    plugin->getStateInformation(lastState);
+    EXPECT_EQ(lastState, states[3]);
 }
 
 CDV_INSTANTIATE_HOST_SUITE(EditorTest);

@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "QuietX11.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    cdvhost::quietX11Errors();
 
     uint32_t seed = std::random_device{}();
     if (const char* fromEnvironment = std::getenv("CINDERVALE_SEED"))

@@ -62,6 +62,19 @@ TEST_P(InputTest, DirectCurrent)
     }
 }
 
+Signal withBurst(const Signal& clean, int start, int length, bool finiteOnly)
+{
+    const float burst[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), 1e30f,
+                           -std::numeric_limits<float>::infinity(), -1e30f};
+    Signal input = clean;
+    for (auto& channel : input)
+        for (int i = 0; i < length; i += 3)
+            channel[static_cast<size_t>(start + i)] =
+                finiteOnly ? (i % 2 == 0 ? 1e30f : -1e30f) : burst[(i / 3) % 5];
+    return input;
+}
+
 // A burst of NaN, infinities and huge values in the middle of clean input: the burst never
 // reaches the output, and from the next block on the output is the plug-in's normal sound
 // again (compared block by block, by level, with an instance that never saw the burst).
@@ -72,17 +85,11 @@ TEST_P(InputTest, CleanOutputReturnsWithinOneBlockAfterANonFiniteBurst)
     const int burstBlock = 40;
     const int blocks = 120;
     const Signal clean = noise(2, blocks * block, 0.3f, random);
-    Signal input = clean;
-    const float burst[] = {std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1e30f, -1e30f};
-    for (auto& channel : input)
-        for (int i = 0; i < block; i += 3)
-            channel[static_cast<size_t>(burstBlock * block + i)] = burst[(i / 3) % 5];
 
     auto plugin = loadPlugin(kind());
     auto reference = loadPlugin(kind());
-    const Signal output = process(*plugin, input, {block});
+    const Signal output =
+        process(*plugin, withBurst(clean, burstBlock * block, block, false), {block});
     const Signal expected = process(*reference, clean, {block});
     expectFiniteAndBounded(output);
 
@@ -94,6 +101,16 @@ TEST_P(InputTest, CleanOutputReturnsWithinOneBlockAfterANonFiniteBurst)
         ASSERT_GT(want, 0.01f);
         EXPECT_NEAR(20.0f * std::log10(got / want), 0.0f, 6.0f);
     }
+}
+
+// Huge but finite input (+600 dB) is no fault of the signal path: its echoes ring on at that
+// level, but the output stays strictly inside the bound the whole time.
+TEST_P(InputTest, HugeFiniteBurstStaysWithinTheBound)
+{
+    auto random = testRandom();
+    const Signal clean = noise(2, 48000, 0.3f, random);
+    auto plugin = loadPlugin(kind());
+    expectFiniteAndBounded(process(*plugin, withBurst(clean, 4096, 512, true), {512}));
 }
 
 CDV_INSTANTIATE_HOST_SUITE(InputTest);

@@ -25,8 +25,8 @@ TEST_P(LayoutTest, SupportedLayoutsAreAcceptedAndProcessed)
     const struct
     {
         Set in, out;
-    } cases[] = {{Set::mono(), Set::mono()}, {Set::mono(), Set::stereo()},
-                 {Set::stereo(), Set::stereo()}};
+    } cases[] = {
+        {Set::mono(), Set::mono()}, {Set::mono(), Set::stereo()}, {Set::stereo(), Set::stereo()}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(describe(c.in, c.out));

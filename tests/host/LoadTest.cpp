@@ -26,9 +26,12 @@ TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
     }
     else
     {
-        // LV2 parameters have no order; the twelfth is the host's "enabled" port.
+        // LV2 parameters have no order; the twelfth is the host's "enabled" port, a second
+        // "Bypass".
         ASSERT_EQ(listed.size(), kNumParameters + 1);
-        EXPECT_EQ(std::count(params.begin(), params.end(), plugin->getBypassParameter()), 0);
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                                [](auto* p) { return p->getName(100) == "Bypass"; }),
+                  2);
     }
     EXPECT_NE(plugin->getBypassParameter(), nullptr);
 
@@ -55,8 +58,8 @@ TEST_P(LoadTest, ProcessesMonoAndStereoAtCommonRates)
             auto plugin = loadPlugin(kind(), rate, 512);
             // The LV2 ports are stereo only: a host feeds a mono track to both.
             const int busChannels = isVst3() ? channels : 2;
-            const auto set = busChannels == 1 ? juce::AudioChannelSet::mono()
-                                              : juce::AudioChannelSet::stereo();
+            const auto set =
+                busChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
             plugin->releaseResources();
             ASSERT_TRUE(plugin->setBusesLayout(layout(set, set)));
             plugin->prepareToPlay(rate, 512);

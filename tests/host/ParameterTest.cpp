@@ -85,8 +85,8 @@ TEST_P(ParameterTest, EveryParameterTextBothWays)
                       c.text)
                 << kParameters[c.index].name << " at " << c.plain;
         for (const auto& c : kVst3Readings)
-            EXPECT_NEAR(params[static_cast<size_t>(c.index)]->getValueForText(c.text), toNormalised(c.index, c.plain),
-                        1e-6f)
+            EXPECT_NEAR(params[static_cast<size_t>(c.index)]->getValueForText(c.text),
+                        toNormalised(c.index, c.plain), 1e-6f)
                 << kParameters[c.index].name << " from \"" << c.text << "\"";
     }
     else
@@ -95,12 +95,15 @@ TEST_P(ParameterTest, EveryParameterTextBothWays)
         // and the switches, plain numbers for the rest.
         for (int i = 0; i < 12; ++i)
         {
-            EXPECT_EQ(params[presetIndex]->getText(toNormalised(presetIndex, float(i)), 100).toStdString(),
+            EXPECT_EQ(params[presetIndex]
+                          ->getText(toNormalised(presetIndex, float(i)), 100)
+                          .toStdString(),
                       kPresetNames[i]);
             EXPECT_NEAR(params[presetIndex]->getValueForText(kPresetNames[i]),
                         toNormalised(presetIndex, float(i)), 1e-6f);
         }
-        for (const int index : {bypassIndex, reverbOnIndex, delayOnIndex})
+        // (The host's bypass is the "enabled" port, which has no labels of its own.)
+        for (const int index : {reverbOnIndex, delayOnIndex})
         {
             EXPECT_EQ(params[static_cast<size_t>(index)]->getText(0.0f, 100).toStdString(), "Off");
             EXPECT_EQ(params[static_cast<size_t>(index)]->getText(1.0f, 100).toStdString(), "On");
@@ -110,9 +113,12 @@ TEST_P(ParameterTest, EveryParameterTextBothWays)
         for (const int index : {ns1Index, qualityIndex, aggressionIndex, levelerIndex, outputIndex,
                                 reverbMixIndex, delayMixIndex})
         {
-            EXPECT_EQ(params[static_cast<size_t>(index)]->getText(toNormalised(index, 10.5f), 100).toStdString(),
+            EXPECT_EQ(params[static_cast<size_t>(index)]
+                          ->getText(toNormalised(index, 10.5f), 100)
+                          .toStdString(),
                       "10.5");
-            EXPECT_NEAR(params[static_cast<size_t>(index)]->getValueForText("6.5"), toNormalised(index, 6.5f), 1e-6f);
+            EXPECT_NEAR(params[static_cast<size_t>(index)]->getValueForText("6.5"),
+                        toNormalised(index, 6.5f), 1e-6f);
         }
     }
 }
@@ -121,7 +127,9 @@ float randomSetting(std::mt19937& random)
 {
     // Extremes come up often: they are where ranges and switches break.
     const int pick = std::uniform_int_distribution<int>(0, 5)(random);
-    return pick == 0 ? 0.0f : pick == 1 ? 1.0f : std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    return pick == 0   ? 0.0f
+           : pick == 1 ? 1.0f
+                       : std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
 }
 
 // Every parameter, bypass included, moves at every block; blocks of 512 samples, then blocks of
@@ -134,7 +142,8 @@ TEST_P(ParameterTest, RandomValuesAtBlockAndSubBlockRate)
     const Signal input = noise(2, 48000, 0.4f, random);
     Signal output = makeSignal(2, 0);
 
-    const auto runBlocks = [&](int blockSize, int movesPerBlock) {
+    const auto runBlocks = [&](int blockSize, int movesPerBlock)
+    {
         for (size_t pos = 0; pos + static_cast<size_t>(blockSize) <= input[0].size();
              pos += static_cast<size_t>(blockSize))
         {
@@ -165,29 +174,30 @@ TEST_P(ParameterTest, ChangesFromTheMessageAndAudioThreadsAtOnce)
     std::atomic<bool> failed{false};
     std::atomic<int> blocks{0};
 
-    std::thread audio([&, seed = random()] {
-        std::mt19937 audioRandom(seed);
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        while (!stop.load() || blocks.load() < 200)
+    std::thread audio(
+        [&, seed = random()]
         {
-            for (int i = 0; i < 3; ++i)
-                params[audioRandom() % params.size()]->setValue(
-                    randomSetting(audioRandom));
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), 512);
+            std::mt19937 audioRandom(seed);
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            while (!stop.load() || blocks.load() < 200)
             {
-                const juce::ScopedLock lock(plugin->getCallbackLock());
-                plugin->processBlock(buffer, midi);
+                for (int i = 0; i < 3; ++i)
+                    params[audioRandom() % params.size()]->setValue(randomSetting(audioRandom));
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), 512);
+                {
+                    const juce::ScopedLock lock(plugin->getCallbackLock());
+                    plugin->processBlock(buffer, midi);
+                }
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        if (!std::isfinite(buffer.getSample(c, i)) ||
+                            std::abs(buffer.getSample(c, i)) >= kSafetyBound)
+                            failed = true;
+                ++blocks;
             }
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    if (!std::isfinite(buffer.getSample(c, i)) ||
-                        std::abs(buffer.getSample(c, i)) >= kSafetyBound)
-                        failed = true;
-            ++blocks;
-        }
-    });
+        });
 
     for (int round = 0; round < 100; ++round)
     {

@@ -65,7 +65,8 @@ struct Formats
         juce::OwnedArray<juce::PluginDescription> found;
         vst3.findAllTypesForFile(found, vst3Bundle().getFullPathName());
         if (found.isEmpty())
-            throw std::runtime_error("no VST3 plug-in in " + vst3Bundle().getFullPathName().toStdString());
+            throw std::runtime_error("no VST3 plug-in in " +
+                                     vst3Bundle().getFullPathName().toStdString());
         vst3Description = *found[0];
 
         // The LV2 host looks only where it is told; the plug-in is known by its URI.
@@ -112,8 +113,8 @@ void setRunSeed(uint32_t seed)
 std::mt19937 testRandom()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name()
-                                       : std::string();
+    std::string name =
+        info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
     // FNV-1a, so the mix does not depend on the standard library.
     uint32_t hash = 2166136261u;
     for (const char c : name)
@@ -146,7 +147,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sa
 
 Signal makeSignal(int channels, int samples, float value)
 {
-    return Signal(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(samples), value));
+    return Signal(static_cast<size_t>(channels),
+                  std::vector<float>(static_cast<size_t>(samples), value));
 }
 
 Signal noise(int channels, int samples, float level, std::mt19937& random)
@@ -262,17 +264,18 @@ Signal process(juce::AudioPluginInstance& plugin, const Signal& input,
 
 std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance& plugin)
 {
-    const auto& all = plugin.getParameters();
     std::vector<juce::AudioProcessorParameter*> result;
-    for (const auto& spec : kParameters)
+    for (int i = 0; i < kNumParameters; ++i)
     {
         juce::AudioProcessorParameter* found = nullptr;
-        for (auto* p : all)
-            if (p != plugin.getBypassParameter() || plugin.getParameters().size() == kNumParameters)
-                if (found == nullptr && p->getName(100) == spec.name)
-                    found = p;
+        if (i == bypassIndex)
+            found = plugin.getBypassParameter();
+        for (auto* p : plugin.getParameters())
+            if (found == nullptr && p->getName(100) == kParameters[i].name)
+                found = p;
         if (found == nullptr)
-            throw std::runtime_error(std::string("the host shows no parameter ") + spec.name);
+            throw std::runtime_error(std::string("the host shows no parameter ") +
+                                     kParameters[i].name);
         result.push_back(found);
     }
     return result;
@@ -295,7 +298,8 @@ void setPlain(juce::AudioPluginInstance& plugin, int index, float plain)
 
 void settle(juce::AudioPluginInstance& plugin)
 {
-    const int outs = std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const int outs =
+        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer(outs, 32);
     buffer.clear();
     juce::MidiBuffer midi;
@@ -309,6 +313,19 @@ std::vector<float> parameterValues(juce::AudioPluginInstance& plugin)
     for (auto* p : parameters(plugin))
         values.push_back(p->getValue());
     return values;
+}
+
+void expectSameSettings(const std::vector<float>& loaded, const std::vector<float>& saved)
+{
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto& spec = kParameters[i];
+        const float halfStep = spec.discrete ? 0.0f : 0.05f / (spec.maximum - spec.minimum);
+        EXPECT_NEAR(loaded[static_cast<size_t>(i)], saved[static_cast<size_t>(i)],
+                    halfStep * 1.001f)
+            << spec.name;
+    }
 }
 
 juce::AudioProcessorParameter& bypassParameter(juce::AudioPluginInstance& plugin)

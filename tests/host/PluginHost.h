@@ -91,8 +91,9 @@ Signal process(juce::AudioPluginInstance& plugin, const Signal& input,
                const std::vector<int>& blockSizes);
 
 // The plug-in's eleven parameters in its own order. The VST3 host lists them so; the LV2 host
-// lists them by URI and adds the "enabled" port (its bypass switch) as a twelfth, so there
-// they are found by name.
+// lists them by URI, so there they are found by name. "Bypass" is the switch the host maps:
+// under LV2 the "enabled" port, which the wrapper adds and which drives the plug-in's own
+// "bypass" (a value sent to that one directly is overwritten from the port at every block).
 std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance& plugin);
 // A random normalised value the parameter can hold as it is: a step of a discrete parameter,
 // anything for a continuous one.
@@ -104,6 +105,10 @@ void setPlain(juce::AudioPluginInstance& plugin, int index, float plain);
 // Processes one short silent block so that values set from either side reach the other.
 void settle(juce::AudioPluginInstance& plugin);
 std::vector<float> parameterValues(juce::AudioPluginInstance& plugin);
+// The settings a host shows after a state load against those it showed at saving: the steps of
+// discrete parameters exactly, continuous ones to the plug-in's 0.1 grid (the host keeps the
+// value it sent, the plug-in the value snapped to its step).
+void expectSameSettings(const std::vector<float>& loaded, const std::vector<float>& saved);
 
 // The host's bypass switch: the one the format maps, else the plug-in's "Bypass" parameter
 // (the LV2 wrapper designates none).
@@ -127,6 +132,6 @@ std::string kindTestName(const ::testing::TestParamInfo<PluginKind>& info);
 } // namespace cdvhost
 
 #define CDV_INSTANTIATE_HOST_SUITE(suite)                                                          \
-    INSTANTIATE_TEST_SUITE_P(Formats, suite,                                                       \
-                             ::testing::Values(cdvhost::PluginKind::vst3, cdvhost::PluginKind::lv2), \
-                             cdvhost::kindTestName)
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Formats, suite, ::testing::Values(cdvhost::PluginKind::vst3, cdvhost::PluginKind::lv2),    \
+        cdvhost::kindTestName)

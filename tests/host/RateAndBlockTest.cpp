@@ -52,10 +52,11 @@ TEST_P(RateAndBlockTest, OutputDoesNotDependOnTheBlockSplit)
     const Signal input = testSignal(random, length);
     std::vector<float> settings;
     for (int i = 0; i < kNumParameters; ++i)
-        settings.push_back(i == bypassIndex ? 0.0f
-                                            : std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
+        settings.push_back(
+            i == bypassIndex ? 0.0f : std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
 
-    const auto run = [&](int preparedSize, const std::vector<int>& blocks) {
+    const auto run = [&](int preparedSize, const std::vector<int>& blocks)
+    {
         auto plugin = loadPlugin(kind(), 48000.0, preparedSize);
         const auto params = parameters(*plugin);
         for (size_t i = 0; i < params.size(); ++i)

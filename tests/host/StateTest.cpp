@@ -40,9 +40,7 @@ protected:
 };
 
 // The saved bytes carry every value exactly: a state saved again after loading is the same
-// blob. What the host shows returns too: the steps of the discrete parameters exactly, the
-// continuous ones to the plug-in's 0.1 grid (the host keeps the value it sent, the plug-in
-// the value snapped to its step).
+// blob. What the host shows returns too.
 TEST_P(StateTest, EveryParameterReturnsExactlyThroughTheHost)
 {
     auto random = testRandom();
@@ -56,15 +54,7 @@ TEST_P(StateTest, EveryParameterReturnsExactlyThroughTheHost)
         randomise(*plugin, random);
         load(*plugin, state);
         EXPECT_EQ(save(*plugin), state);
-        const auto loaded = parameterValues(*plugin);
-        for (int i = 0; i < kNumParameters; ++i)
-        {
-            const auto& spec = kParameters[i];
-            const float halfStep = spec.discrete ? 0.0f : 0.05f / (spec.maximum - spec.minimum);
-            EXPECT_NEAR(loaded[static_cast<size_t>(i)], values[static_cast<size_t>(i)],
-                        halfStep * 1.001f)
-                << spec.name;
-        }
+        expectSameSettings(parameterValues(*plugin), values);
     }
 }
 
