@@ -48,6 +48,19 @@ TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
     }
 }
 
+TEST_P(LoadTest, ReportsNoLatencyAndItsTail)
+{
+    auto plugin = loadPlugin(kind());
+    process(*plugin, makeSignal(2, 512), {512}); // LV2 reports latency through an output port
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+    EXPECT_FALSE(plugin->acceptsMidi());
+    EXPECT_FALSE(plugin->producesMidi());
+    if (isVst3()) // the framework's LV2 host does not read a tail
+    {
+        EXPECT_NEAR(plugin->getTailLengthSeconds(), 8.0, 1.0 / 48000.0);
+    }
+}
+
 TEST_P(LoadTest, ProcessesMonoAndStereoAtCommonRates)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
