@@ -161,6 +161,7 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
     pumpMessages(100);
 
     std::atomic<bool> done{false};
+    std::atomic<bool> emptySave{false};
     std::thread worker(
         [&]
         {
@@ -168,6 +169,11 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
             {
                 const auto& state = states[static_cast<size_t>(round % 4)];
                 plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+                // Hosts also save from worker threads (autosave) while all this goes on.
+                juce::MemoryBlock saved;
+                plugin->getStateInformation(saved);
+                if (saved.getSize() < 100)
+                    emptySave = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             done = true;
@@ -179,6 +185,7 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
     audio.stop();
 
     EXPECT_FALSE(audio.sawBadOutput());
+    EXPECT_FALSE(emptySave.load());
     settle(*plugin);
     // Round 19 set the last of the four.
     expectSameSettings(parameterValues(*plugin), values[3]);

@@ -223,25 +223,42 @@ TEST_P(ParameterTest, ChangesFromTheMessageAndAudioThreadsAtOnce)
             << kParameters[i].name;
 }
 
-// With the host's bypass on, once the fade has finished the output is the input, bit for bit;
-// switched off again, the effect comes back.
+// With the host's bypass on, once the fade has finished the output is the input, bit for bit
+// (a mono input on both sides of a stereo output); switched off again, the effect comes back.
 TEST_P(ParameterTest, HostBypassPassesTheInputOnceFaded)
 {
+    using Set = juce::AudioChannelSet;
     auto random = testRandom();
-    auto plugin = loadPlugin(kind());
-    process(*plugin, noise(2, 24000, 0.4f, random), {512});
+    const struct
+    {
+        Set in, out;
+    } cases[] = {
+        {Set::stereo(), Set::stereo()}, {Set::mono(), Set::stereo()}, {Set::mono(), Set::mono()}};
+    for (const auto& c : cases)
+    {
+        if (!isVst3() && c.in != Set::stereo())
+            continue; // the LV2 ports are stereo only
+        SCOPED_TRACE((c.in.getDescription() + " to " + c.out.getDescription()).toStdString());
+        auto plugin = loadPlugin(kind());
+        plugin->releaseResources();
+        ASSERT_TRUE(plugin->setBusesLayout(layout(c.in, c.out)));
+        plugin->prepareToPlay(48000.0, 512);
+        process(*plugin, noise(c.in.size(), 24000, 0.4f, random), {512});
 
-    bypassParameter(*plugin).setValue(1.0f);
-    const Signal input = noise(2, 48000, 0.4f, random);
-    const Signal output = process(*plugin, input, {512});
-    const int faded = 24000; // the fade takes a few tens of milliseconds
-    EXPECT_EQ(firstDifference(slice(output, faded, 24000), slice(input, faded, 24000)), -1);
-    EXPECT_NE(firstDifference(slice(output, 0, 512), slice(input, 0, 512)), -1);
+        bypassParameter(*plugin).setValue(1.0f);
+        const Signal input = noise(c.in.size(), 48000, 0.4f, random);
+        Signal expected = input;
+        expected.resize(static_cast<size_t>(c.out.size()), input[0]);
+        const Signal output = process(*plugin, input, {512});
+        const int faded = 24000; // the fade takes a few tens of milliseconds
+        EXPECT_EQ(firstDifference(slice(output, faded, 24000), slice(expected, faded, 24000)), -1);
+        EXPECT_NE(firstDifference(slice(output, 0, 512), slice(expected, 0, 512)), -1);
 
-    bypassParameter(*plugin).setValue(0.0f);
-    const Signal after = process(*plugin, input, {512});
-    EXPECT_NE(firstDifference(slice(after, faded, 24000), slice(input, faded, 24000)), -1);
-    EXPECT_TRUE(allFinite(after));
+        bypassParameter(*plugin).setValue(0.0f);
+        const Signal after = process(*plugin, input, {512});
+        EXPECT_NE(firstDifference(slice(after, faded, 24000), slice(expected, faded, 24000)), -1);
+        EXPECT_TRUE(allFinite(after));
+    }
 }
 
 CDV_INSTANTIATE_HOST_SUITE(ParameterTest);
