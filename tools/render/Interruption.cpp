@@ -1,0 +1,28 @@
+#include "Interruption.h"
+
+#include <csignal>
+
+namespace cdvrender
+{
+namespace
+{
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void onSignal(int signal)
+{
+    caughtSignal = signal;
+}
+} // namespace
+
+void catchInterruptions()
+{
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+}
+
+int interruptionSignal()
+{
+    return caughtSignal;
+}
+
+} // namespace cdvrender
