@@ -306,11 +306,11 @@ std::vector<float> generateDemoPhrase(double sampleRate)
         guitar[n] = lowCut.high;
     }
 
-    // Peak at -6 dBFS, like a healthy DI recording.
+    // Peak at -10 dBFS, a DI recorded with headroom.
     float peak = 1e-9f;
     for (float v : guitar)
         peak = std::max(peak, std::fabs(v));
-    const float scale = 0.5f / peak;
+    const float scale = 0.31622777f / peak;
 
     // Mains hum with its odd-heavy harmonics, and a little bright hiss.
     const float humLevels[5] = {0.0018f, 0.0007f, 0.0011f, 0.0004f, 0.00025f};

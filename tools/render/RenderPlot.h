@@ -22,7 +22,7 @@ struct PlotCaption
 };
 
 constexpr int kPlotWidth = 1600;
-constexpr int kPlotHeight = 1000;
+constexpr int kPlotHeight = 1100;
 
 // Input and output level over time (RMS and peak), what the clean-up and the leveler did,
 // and the average spectra of input and output, with the voicing and the meter figures.

@@ -67,7 +67,8 @@ void SpectrumAverage::finish()
     levels.resize(static_cast<size_t>(numBins()));
     for (int b = 0; b < numBins(); ++b)
     {
-        const double power = powerSum[static_cast<size_t>(b)] / std::max(1L, frames) / reference;
+        const double power = powerSum[static_cast<size_t>(b)] /
+                             static_cast<double>(std::max(1L, frames)) / reference;
         levels[static_cast<size_t>(b)] = static_cast<float>(10.0 * std::log10(power + 1e-20));
     }
 }
