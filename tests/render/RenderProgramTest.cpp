@@ -410,7 +410,7 @@ TEST(RenderProgram, DemoRendersEveryVoicingWithAWavAPngAndATableRow)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto demo = folder.file("demo");
     EXPECT_EQ(demo.getNumberOfChildFiles(juce::File::findFiles), 25);
-    ASSERT_TRUE(demo.getChildFile("00-demo-di-input.wav").existsAsFile());
+    ASSERT_TRUE(demo.getChildFile("demo-di-input.wav").existsAsFile());
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
     {
         const std::string name = cdv::kPresetNames[i];

@@ -20,7 +20,7 @@ namespace cdvrender
 namespace
 {
 
-const char* const kDryFileName = "00-demo-di-input.wav";
+const char* const kDryFileName = "demo-di-input.wav";
 
 MaybeFailure writeDryPhrase(const juce::AudioBuffer<float>& phrase, const juce::File& file)
 {
