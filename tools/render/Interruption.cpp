@@ -18,6 +18,9 @@ void catchInterruptions()
 {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+#ifdef SIGHUP
+    std::signal(SIGHUP, onSignal); // the terminal went away
+#endif
 }
 
 int interruptionSignal()

@@ -3,7 +3,7 @@
 namespace cdvrender
 {
 
-// Turns SIGINT and SIGTERM into a flag the render loop polls, so that an interrupted run
+// Turns SIGINT, SIGTERM and SIGHUP into a flag the render loop polls, so that an interrupted run
 // still removes its temporary files.
 void catchInterruptions();
 

@@ -95,12 +95,24 @@ std::string figureLines(const RenderFigures& f)
 
 std::string demoTableHeader()
 {
-    return "                                          NS1 |   input dBFS  |  output dBFS  | "
-           "clean-up dB | gain red. dB | harmonics %\n"
-           " #  voicing                                 % |   RMS   peak  |   RMS   peak  |  avg   "
-           "max  |  avg   max   |  avg  max\n"
-           "--  -------------------------------------  --- | ------ ------ | ------ ------ | ----- "
-           "----- | ----- -----  | ---- ----\n";
+    // The same column widths as the rows.
+    char lines[3][320];
+    const char* layout = "%2s  %-37s  %4s | %6s %6s | %6s %6s | %5s %5s | %5s %5s | %4s %4s\n";
+    auto centred = [](const std::string& text, size_t width)
+    {
+        const size_t left = (width - text.size()) / 2;
+        return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
+    };
+    std::snprintf(lines[0], sizeof(lines[0]), "%2s  %-37s  %4s |%s|%s|%s|%s|%s\n", "", "", "NS1",
+                  centred("input dBFS", 15).c_str(), centred("output dBFS", 15).c_str(),
+                  centred("clean-up dB", 13).c_str(), centred("gain red dB", 13).c_str(),
+                  centred("harmonics", 11).c_str());
+    std::snprintf(lines[1], sizeof(lines[1]), layout, "#", "voicing", "%", "RMS", "peak", "RMS",
+                  "peak", "avg", "max", "avg", "max", "avg%", "max%");
+    std::snprintf(lines[2], sizeof(lines[2]), layout, "--", "-------------------------------------",
+                  "----", "------", "------", "------", "------", "-----", "-----", "-----",
+                  "-----", "----", "----");
+    return std::string(lines[0]) + lines[1] + lines[2];
 }
 
 std::string demoTableRow(int index, const std::string& name, float ns1, const RenderFigures& f)
@@ -108,7 +120,7 @@ std::string demoTableRow(int index, const std::string& name, float ns1, const Re
     char buffer[320];
     std::snprintf(
         buffer, sizeof(buffer),
-        "%2d  %-37.37s  %3.0f | %s %s | %s %s | %5.1f %5.1f | %5.1f %5.1f  | %4.0f %4.0f\n", index,
+        "%2d  %-37.37s  %4.0f | %s %s | %s %s | %5.1f %5.1f | %5.1f %5.1f | %4.0f %4.0f\n", index,
         name.c_str(), static_cast<double>(ns1), dbCell(f.inputRmsDb, 6).c_str(),
         dbCell(f.inputPeakDb, 6).c_str(), dbCell(f.outputRmsDb, 6).c_str(),
         dbCell(f.outputPeakDb, 6).c_str(), static_cast<double>(f.cleanupAvgDb),
