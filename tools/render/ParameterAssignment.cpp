@@ -87,7 +87,11 @@ std::string textExamples(const juce::RangedAudioParameter& p)
     const float picks[] = {values.front(), p.getDefaultValue(), values.back()};
     std::string examples;
     for (float v : picks)
-        examples += (examples.empty() ? "\"" : ", \"") + p.getText(v, 0).toStdString() + "\"";
+    {
+        const auto quotedText = "\"" + p.getText(v, 0).toStdString() + "\"";
+        if (examples.find(quotedText) == std::string::npos)
+            examples += (examples.empty() ? "" : ", ") + quotedText;
+    }
     return examples;
 }
 
