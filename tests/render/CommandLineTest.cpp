@@ -1,0 +1,106 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace cdvrender;
+
+namespace
+{
+RenderOptions parsed(const std::vector<std::string>& args)
+{
+    auto result = parseCommandLine(args);
+    if (auto* failure = std::get_if<Failure>(&result))
+    {
+        ADD_FAILURE() << failure->message;
+        return {};
+    }
+    return std::get<RenderOptions>(result);
+}
+} // namespace
+
+TEST(CommandLine, ReadsEveryOptionInBothSpellings)
+{
+    const auto o = parsed({"in.wav",    "--preset",     "Classic Electric Clean",
+                           "--set",     "output=-3",    "--set=aggression=Bite +20",
+                           "--bypass",  "--bpm=96.5",   "--block",
+                           "64",        "--tail",       "2.5",
+                           "--bits=32", "--channels",   "1",
+                           "--state",   "a.state",      "--save-state",
+                           "b.state",   "--plot=p.png", "--force",
+                           "-q",        "out.wav"});
+    EXPECT_EQ(o.mode, RenderOptions::Mode::render);
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.output, "out.wav");
+    EXPECT_EQ(o.preset, "Classic Electric Clean");
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.settings[0].id, "output");
+    EXPECT_EQ(o.settings[0].text, "-3");
+    EXPECT_EQ(o.settings[1].id, "aggression");
+    EXPECT_EQ(o.settings[1].text, "Bite +20");
+    EXPECT_TRUE(o.bypass);
+    EXPECT_EQ(o.bpm, 96.5);
+    EXPECT_EQ(o.blockSize, 64);
+    EXPECT_EQ(o.tailSeconds, 2.5);
+    EXPECT_EQ(o.bits, 32);
+    EXPECT_EQ(o.outputChannels, 1);
+    EXPECT_EQ(o.stateIn, "a.state");
+    EXPECT_EQ(o.stateOut, "b.state");
+    EXPECT_EQ(o.plot, "p.png");
+    EXPECT_TRUE(o.force);
+    EXPECT_TRUE(o.quiet);
+}
+
+TEST(CommandLine, DefaultsAndModes)
+{
+    const auto o = parsed({"in.wav", "out.flac"});
+    EXPECT_EQ(o.blockSize, 512);
+    EXPECT_FALSE(o.tailSeconds.has_value());
+    EXPECT_EQ(o.bits, 24);
+    EXPECT_FALSE(o.bpm.has_value());
+    EXPECT_FALSE(o.outputChannels.has_value());
+
+    EXPECT_FALSE(parsed({"in.wav", "--tail", "2", "--tail", "auto", "o.wav"}).tailSeconds);
+    EXPECT_EQ(parsed({"--demo", "out/demo"}).mode, RenderOptions::Mode::demo);
+    EXPECT_EQ(parsed({"--list"}).mode, RenderOptions::Mode::list);
+    EXPECT_EQ(parsed({"in.wav", "--help"}).mode, RenderOptions::Mode::help);
+    const auto stateOnly = parsed({"--preset", "3", "--save-state", "s.state"});
+    EXPECT_EQ(stateOnly.mode, RenderOptions::Mode::render);
+    EXPECT_TRUE(stateOnly.input.empty());
+    EXPECT_EQ(parsed({"in.wav", "--plot", "p.png"}).output, "");
+}
+
+TEST(CommandLine, RefusesMalformedArguments)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no input file"},
+        {{"in.wav"}, "no output file"},
+        {{"a.wav", "b.wav", "c.wav"}, "too many"},
+        {{"in.wav", "o.wav", "--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"in.wav", "o.wav", "--set", "output"}, "ID=VALUE"},
+        {{"in.wav", "o.wav", "--set", "=3"}, "ID=VALUE"},
+        {{"in.wav", "o.wav", "--set"}, "--set needs"},
+        {{"in.wav", "o.wav", "--block", "0"}, "--block"},
+        {{"in.wav", "o.wav", "--block", "12.5"}, "--block"},
+        {{"in.wav", "o.wav", "--block", "999999"}, "--block"},
+        {{"in.wav", "o.wav", "--bpm", "fast"}, "--bpm"},
+        {{"in.wav", "o.wav", "--bpm", "-10"}, "--bpm"},
+        {{"in.wav", "o.wav", "--tail", "-1"}, "--tail"},
+        {{"in.wav", "o.wav", "--bits", "16"}, "--bits"},
+        {{"in.wav", "o.wav", "--channels", "3"}, "--channels"},
+        {{"in.wav", "o.wav", "--force=yes"}, "takes no value"},
+        {{"--demo", "d", "in.wav"}, "--demo makes its own input"},
+        {{"--plot", "p.png", "--save-state", "s"}, "--plot needs an input"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = parseCommandLine(c.args);
+        const auto* failure = std::get_if<Failure>(&result);
+        ASSERT_NE(failure, nullptr) << c.says;
+        EXPECT_EQ(failure->exitCode, exitUsage) << c.says;
+        EXPECT_NE(failure->message.find(c.says), std::string::npos) << failure->message;
+    }
+}

@@ -1,0 +1,85 @@
+#include "ParameterAssignment.h"
+#include "processor/CindervaleAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace cdvrender;
+
+TEST(ParameterAssignment, ReadsValueTextsAndNumbersInTheParametersUnits)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float value;
+        bool limited;
+    } cases[] = {
+        {"output", "-3", -3.0f, false},
+        {"output", "+3.5 dB", 3.5f, false},       // its own text
+        {"output", "-6.0dB", -6.0f, false},       // its number rules
+        {"output", "+20 dB", 12.0f, true},        // limited to the range
+        {"aggression", "Bite +20", 60.0f, false}, // a text its number rules cannot read
+        {"aggression", "Soft 40", 30.0f, false},
+        {"aggression", "Neutral", 50.0f, false},
+        {"aggression", "75", 75.0f, false},
+        {"ns1", "25 %", 25.0f, false},
+        {"ns1", "33.3", 33.3f, false},
+        {"ns1", "12.34", 12.3f, false}, // snapped to the 0.1 step
+        {"ns1", "150", 100.0f, true},
+        {"ns1", "-20", 0.0f, true},
+        {"preset", "7", 7.0f, false},
+        {"preset", "Classic Electric Clean", 7.0f, false},
+        {"preset", "Aggressive Funk / Tight Rhythm", 11.0f, false},
+        {"bypass", "On", 1.0f, false},
+        {"bypass", "YES", 1.0f, false},
+        {"bypass", "1", 1.0f, false},
+        {"reverb_on", "off", 0.0f, false},
+        {"delay_on", "0", 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        CindervaleAudioProcessor processor;
+        std::vector<std::string> notes;
+        const auto failure = applySetting(processor, {c.id, c.text}, notes);
+        ASSERT_FALSE(failure.has_value()) << c.id << "=" << c.text << ": " << failure->message;
+        EXPECT_NEAR(processor.apvts.getRawParameterValue(c.id)->load(), c.value, 1e-4f)
+            << c.id << "=" << c.text;
+        EXPECT_EQ(notes.size(), c.limited ? 1u : 0u) << c.id << "=" << c.text;
+    }
+}
+
+TEST(ParameterAssignment, RefusesWhatReadsAsNothingAndLeavesTheParameterAlone)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"ns1", "abc", "neither a number"},
+        {"ns1", "", "no value"},
+        {"aggression", "Bite 20", "Bite +100"}, // suggests the real texts
+        {"output", "loud", "neither a number"},
+        {"preset", "classic electric clean", "exact voicing name"},
+        {"preset", "12", "exact voicing name"},
+        {"preset", "-1", "exact voicing name"},
+        {"bypass", "maybe", "on/off"},
+        {"volume", "3",
+         "valid IDs: preset, bypass, ns1, quality, aggression, leveler, output, "
+         "reverb_mix, reverb_on, delay_mix, delay_on"},
+    };
+    for (const auto& c : cases)
+    {
+        CindervaleAudioProcessor processor;
+        juce::MemoryBlock before;
+        processor.getStateInformation(before);
+        std::vector<std::string> notes;
+        const auto failure = applySetting(processor, {c.id, c.text}, notes);
+        ASSERT_TRUE(failure.has_value()) << c.id << "=" << c.text;
+        EXPECT_EQ(failure->exitCode, exitUsage);
+        EXPECT_NE(failure->message.find(c.says), std::string::npos) << failure->message;
+        juce::MemoryBlock after;
+        processor.getStateInformation(after);
+        EXPECT_EQ(before, after) << c.id << "=" << c.text;
+    }
+}

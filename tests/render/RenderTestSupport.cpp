@@ -1,0 +1,123 @@
+#include "RenderTestSupport.h"
+
+#include "DemoPhrase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace rendertest
+{
+
+TempFolder::TempFolder()
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("cindervale-render-test", ""))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+std::vector<std::string> TempFolder::entries() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+        names.push_back(entry.getFile().getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace
+{
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+} // namespace
+
+ProgramRun runRenderer(const std::vector<std::string>& args, const juce::File& workDir)
+{
+    const auto outFile = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("render-out", ".txt");
+    const auto errFile = outFile.getSiblingFile(outFile.getFileNameWithoutExtension() + "-err.txt");
+    std::string command = "cd " + quoted(workDir.getFullPathName().toStdString()) + " && " +
+                          quoted(CINDERVALE_RENDER_PROGRAM);
+    for (const auto& a : args)
+        command += " " + quoted(a);
+    command += " > " + quoted(outFile.getFullPathName().toStdString()) + " 2> " +
+               quoted(errFile.getFullPathName().toStdString()) + " < /dev/null";
+    const int status = std::system(command.c_str());
+
+    ProgramRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = outFile.loadFileAsString().toStdString();
+    run.err = errFile.loadFileAsString().toStdString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return run;
+}
+
+void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
+                int bits)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
+    ASSERT_NE(format, nullptr);
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        stream.get(), rate, static_cast<unsigned>(audio.getNumChannels()), bits, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    stream.release();
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readAudio(const juce::File& file, double* rate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels),
+                                   static_cast<int>(reader->lengthInSamples));
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+    return audio;
+}
+
+juce::AudioBuffer<float> guitarExcerpt(double seconds, int channels, double rate)
+{
+    const auto phrase = cdvrender::generateDemoPhrase(rate);
+    const int n = static_cast<int>(seconds * rate);
+    juce::AudioBuffer<float> audio(channels, n);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+            audio.setSample(c, i, phrase[static_cast<size_t>(i)] * (c == 0 ? 1.0f : 0.7f));
+    return audio;
+}
+
+float maxAbsDifference(const juce::AudioBuffer<float>& a, int channelA,
+                       const juce::AudioBuffer<float>& b, int channelB)
+{
+    float worst = a.getNumSamples() == b.getNumSamples() ? 0.0f : INFINITY;
+    for (int i = 0; i < std::min(a.getNumSamples(), b.getNumSamples()); ++i)
+        worst = std::max(worst, std::fabs(a.getSample(channelA, i) - b.getSample(channelB, i)));
+    return worst;
+}
+
+} // namespace rendertest

@@ -1,0 +1,318 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace cdvrender
+{
+namespace
+{
+
+Failure usage(const std::string& message)
+{
+    return {exitUsage, message + "\n(see cindervale-render --help)"};
+}
+
+std::optional<double> readNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> readWholeNumber(const std::string& text)
+{
+    const auto value = readNumber(text);
+    if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+// Walks the arguments; an option's value may follow it or be joined with "=".
+class ArgumentCursor
+{
+public:
+    explicit ArgumentCursor(const std::vector<std::string>& arguments) : args(arguments) {}
+
+    bool done() const { return index >= args.size(); }
+    const std::string& next() { return args[index++]; }
+
+    // The value of the option just read: the text after "=" when there was one, else the
+    // next argument.
+    std::optional<std::string> valueOf(const std::optional<std::string>& joined)
+    {
+        if (joined)
+            return joined;
+        if (done())
+            return std::nullopt;
+        return next();
+    }
+
+private:
+    const std::vector<std::string>& args;
+    size_t index = 0;
+};
+
+} // namespace
+
+std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::string>& args)
+{
+    RenderOptions options;
+    std::vector<std::string> positional;
+    bool demoRequested = false;
+    bool listRequested = false;
+    ArgumentCursor cursor(args);
+
+    while (!cursor.done())
+    {
+        const std::string arg = cursor.next();
+        if (arg.size() < 2 || arg[0] != '-' || arg == "--")
+        {
+            if (arg == "--")
+                while (!cursor.done())
+                    positional.push_back(cursor.next());
+            else
+                positional.push_back(arg);
+            continue;
+        }
+
+        std::string name = arg;
+        std::optional<std::string> joined;
+        if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0)
+        {
+            name = arg.substr(0, eq);
+            joined = arg.substr(eq + 1);
+        }
+
+        auto takesNoValue = [&]() -> bool { return !joined.has_value(); };
+        auto requireValue = [&](const char* what) -> std::variant<std::string, Failure>
+        {
+            const auto value = cursor.valueOf(joined);
+            if (!value)
+                return usage(name + " needs " + what);
+            return *value;
+        };
+
+        if (name == "-h" || name == "--help")
+        {
+            options.mode = RenderOptions::Mode::help;
+            return options;
+        }
+        if (name == "--version")
+        {
+            options.mode = RenderOptions::Mode::version;
+            return options;
+        }
+        if ((name == "--bypass" || name == "--force" || name == "--quiet" || name == "-q" ||
+             name == "--list") &&
+            !takesNoValue())
+            return usage(name + " takes no value");
+
+        if (name == "--bypass")
+            options.bypass = true;
+        else if (name == "--force")
+            options.force = true;
+        else if (name == "--quiet" || name == "-q")
+            options.quiet = true;
+        else if (name == "--list")
+            listRequested = true;
+        else if (name == "--set")
+        {
+            auto value = requireValue("ID=VALUE");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const std::string& text = std::get<std::string>(value);
+            const auto eq = text.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return usage("--set wants ID=VALUE, for example --set output=-3; got \"" + text +
+                             "\"");
+            options.settings.push_back({text.substr(0, eq), text.substr(eq + 1)});
+        }
+        else if (name == "--preset")
+        {
+            auto value = requireValue("an index 0-11 or a voicing name");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            options.preset = std::get<std::string>(value);
+        }
+        else if (name == "--bpm")
+        {
+            auto value = requireValue("a tempo in beats per minute");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const auto bpm = readNumber(std::get<std::string>(value));
+            if (!bpm || *bpm <= 0.0)
+                return usage("--bpm wants a positive number of beats per minute, got \"" +
+                             std::get<std::string>(value) + "\"");
+            options.bpm = *bpm;
+        }
+        else if (name == "--block")
+        {
+            auto value = requireValue("a block size in samples");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const auto block = readWholeNumber(std::get<std::string>(value));
+            if (!block || *block < 1 || *block > kMaxBlockSize)
+                return usage("--block wants a whole number of samples from 1 to " +
+                             std::to_string(kMaxBlockSize) + ", got \"" +
+                             std::get<std::string>(value) + "\"");
+            options.blockSize = *block;
+        }
+        else if (name == "--tail")
+        {
+            auto value = requireValue("\"auto\" or a number of seconds");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const std::string& text = std::get<std::string>(value);
+            if (text == "auto")
+                options.tailSeconds.reset();
+            else
+            {
+                const auto seconds = readNumber(text);
+                if (!seconds || *seconds < 0.0 || *seconds > 3600.0)
+                    return usage("--tail wants \"auto\" or seconds from 0 to 3600, got \"" + text +
+                                 "\"");
+                options.tailSeconds = *seconds;
+            }
+        }
+        else if (name == "--bits")
+        {
+            auto value = requireValue("24 or 32");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const auto bits = readWholeNumber(std::get<std::string>(value));
+            if (!bits || (*bits != 24 && *bits != 32))
+                return usage("--bits wants 24 (integer) or 32 (float), got \"" +
+                             std::get<std::string>(value) + "\"");
+            options.bits = *bits;
+        }
+        else if (name == "--channels")
+        {
+            auto value = requireValue("1 or 2");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const auto channels = readWholeNumber(std::get<std::string>(value));
+            if (!channels || (*channels != 1 && *channels != 2))
+                return usage("--channels wants 1 or 2, got \"" + std::get<std::string>(value) +
+                             "\"");
+            options.outputChannels = *channels;
+        }
+        else if (name == "--state" || name == "--save-state" || name == "--plot" ||
+                 name == "--demo")
+        {
+            auto value = requireValue("a path");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const std::string& path = std::get<std::string>(value);
+            if (path.empty())
+                return usage(name + " needs a path");
+            if (name == "--state")
+                options.stateIn = path;
+            else if (name == "--save-state")
+                options.stateOut = path;
+            else if (name == "--plot")
+                options.plot = path;
+            else
+            {
+                options.demoDir = path;
+                demoRequested = true;
+            }
+        }
+        else
+            return usage("unknown option \"" + arg + "\"");
+    }
+
+    if (listRequested)
+    {
+        options.mode = RenderOptions::Mode::list;
+        return options;
+    }
+
+    if (demoRequested)
+    {
+        if (!positional.empty())
+            return usage("--demo makes its own input; give no input or output file");
+        if (!options.plot.empty() || !options.stateIn.empty() || !options.stateOut.empty())
+            return usage("--demo writes its own plots and takes no state files");
+        options.mode = RenderOptions::Mode::demo;
+        return options;
+    }
+
+    if (positional.size() > 2)
+        return usage("too many file arguments: give INPUT and OUTPUT");
+    if (!positional.empty())
+        options.input = positional[0];
+    if (positional.size() == 2)
+        options.output = positional[1];
+
+    if (options.input.empty())
+    {
+        if (options.stateOut.empty())
+            return usage("no input file given");
+        if (!options.plot.empty())
+            return usage("--plot needs an input file to draw");
+        return options; // settings only: write the state and render nothing
+    }
+    if (options.output.empty() && options.plot.empty() && options.stateOut.empty())
+        return usage("no output file given (or --plot / --save-state to write only those)");
+    return options;
+}
+
+std::string usageText()
+{
+    return R"(cindervale-render: run audio files through the Cindervale plug-in, offline.
+
+Usage:
+  cindervale-render [options] INPUT OUTPUT
+  cindervale-render [options] INPUT --plot PLOT.png      (analyse only)
+  cindervale-render [options] --save-state FILE          (write settings only)
+  cindervale-render --demo DIR                           (the built-in demo)
+  cindervale-render --list
+
+INPUT is a mono or stereo WAV, AIFF or FLAC file. OUTPUT is a .wav or .flac file at the
+input's sample rate.
+
+Settings (applied in this order: --state, --preset, each --set, --bypass):
+  --state FILE        load a plug-in state saved by a host or by --save-state
+  --preset P          voicing by index 0-11 or by its exact name
+  --set ID=VALUE      set a parameter by number in its own units (--set output=-3) or by
+                      its value text (--set aggression="Bite +20"); may be repeated.
+                      IDs: preset bypass ns1 quality aggression leveler output
+                      reverb_mix reverb_on delay_mix delay_on (see --list)
+  --bypass            render with the plug-in bypassed
+  --bpm BPM           host tempo the delay follows (default 120)
+
+Rendering:
+  --block N           block size in samples (default 512)
+  --tail auto|SEC     render past the end of the input: "auto" (default) goes on until
+                      the output stays below -90 dBFS for 0.5 s, at most 8 s; or a
+                      fixed number of seconds (0 for none)
+  --channels 1|2      output channels (default 2; a mono input can render mono with 1)
+  --bits 24|32        WAV sample format: 24-bit integer (default) or 32-bit float;
+                      FLAC output is always 24-bit
+
+Other output:
+  --plot FILE.png     draw input and output levels over time and their spectra
+  --save-state FILE   write the plug-in state used for this render
+  --force             replace existing output files
+  --quiet, -q         print nothing but errors
+
+  --demo DIR          render a built-in guitar phrase through all twelve voicings into
+                      DIR (one WAV and one PNG each, plus the dry phrase) and print a
+                      table of levels and meter figures; replaces its own files in DIR
+  --list              list the parameters, their ranges and value texts, and the voicings
+  --help, --version
+
+Exit codes: 0 done, 1 render or write failed, 2 bad usage or value, 3 input missing or
+unreadable, 4 input format not supported, 5 output refused (same as input, or exists
+without --force). Nothing is written when the exit code is not 0.
+)";
+}
+
+} // namespace cdvrender

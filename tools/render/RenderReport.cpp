@@ -1,0 +1,133 @@
+#include "RenderReport.h"
+
+#include "processor/CindervaleAudioProcessor.h"
+#include "processor/ParameterIds.h"
+#include "processor/PresetNames.h"
+
+#include <cstdio>
+
+namespace cdvrender
+{
+namespace
+{
+
+std::string textOf(CindervaleAudioProcessor& p, const char* id)
+{
+    return p.apvts.getParameter(id)->getCurrentValueAsText().toStdString();
+}
+
+bool isOn(CindervaleAudioProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue(id)->load() > 0.5f;
+}
+
+std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof(buffer), pattern, a, b, c, d);
+    return buffer;
+}
+
+// A dB figure for a table cell; silence reads "-inf".
+std::string dbCell(float db, int width)
+{
+    char buffer[32];
+    if (db <= -179.0f)
+        std::snprintf(buffer, sizeof(buffer), "%*s", width, "-inf");
+    else
+        std::snprintf(buffer, sizeof(buffer), "%*.1f", width, static_cast<double>(db));
+    return buffer;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
+                                                               std::optional<double> bpm)
+{
+    namespace ids = cdv::ids;
+    std::vector<std::pair<std::string, std::string>> labels{
+        {"NS1", textOf(p, ids::ns1)},
+        {"Quality", textOf(p, ids::quality)},
+        {"Aggression", textOf(p, ids::aggression)},
+        {"Leveler", textOf(p, ids::leveler)},
+        {"Output", textOf(p, ids::output)},
+        {"Reverb", isOn(p, ids::reverbOn) ? textOf(p, ids::reverbMix) : "off"},
+        {"Delay", isOn(p, ids::delayOn) ? textOf(p, ids::delayMix) : "off"},
+        {"Tempo", bpm ? format("%.4g BPM", *bpm) : "120 BPM"},
+    };
+    return labels;
+}
+
+std::string voicingName(CindervaleAudioProcessor& p)
+{
+    return textOf(p, cdv::ids::preset);
+}
+
+bool isBypassed(CindervaleAudioProcessor& p)
+{
+    return isOn(p, cdv::ids::bypass);
+}
+
+std::string channelWord(int channels)
+{
+    return channels == 1 ? "mono" : "stereo";
+}
+
+std::string lengthText(const RenderAnalysis& a)
+{
+    const double in = static_cast<double>(a.inputSamples) / a.sampleRate;
+    const double tail = static_cast<double>(a.outputSamples - a.inputSamples) / a.sampleRate;
+    return format("%.2f s + %.2f s tail", in, tail);
+}
+
+std::string figureLines(const RenderFigures& f)
+{
+    return "  input     RMS " + dbCell(f.inputRmsDb, 6) + " dBFS   peak " +
+           dbCell(f.inputPeakDb, 6) + " dBFS\n" + "  output    RMS " + dbCell(f.outputRmsDb, 6) +
+           " dBFS   peak " + dbCell(f.outputPeakDb, 6) + " dBFS\n" +
+           format("  clean-up  %.1f dB average, %.1f dB max removed\n", f.cleanupAvgDb,
+                  f.cleanupMaxDb) +
+           format("  gain reduction  %.1f dB average, %.1f dB max\n", f.gainReductionAvgDb,
+                  f.gainReductionMaxDb) +
+           format("  harmonics %.0f %% average, %.0f %% max\n", f.harmonicsAvg * 100.0f,
+                  f.harmonicsMax * 100.0f);
+}
+
+std::string demoTableHeader()
+{
+    // The same column widths as the rows.
+    char lines[3][320];
+    const char* layout = "%2s  %-37s  %4s | %6s %6s | %6s %6s | %5s %5s | %5s %5s | %4s %4s\n";
+    auto centred = [](const std::string& text, size_t width)
+    {
+        const size_t left = (width - text.size()) / 2;
+        return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
+    };
+    std::snprintf(lines[0], sizeof(lines[0]), "%2s  %-37s  %4s |%s|%s|%s|%s|%s\n", "", "", "NS1",
+                  centred("input dBFS", 15).c_str(), centred("output dBFS", 15).c_str(),
+                  centred("clean-up dB", 13).c_str(), centred("gain red dB", 13).c_str(),
+                  centred("harmonics", 11).c_str());
+    std::snprintf(lines[1], sizeof(lines[1]), layout, "#", "voicing", "%", "RMS", "peak", "RMS",
+                  "peak", "avg", "max", "avg", "max", "avg%", "max%");
+    std::snprintf(lines[2], sizeof(lines[2]), layout, "--", "-------------------------------------",
+                  "----", "------", "------", "------", "------", "-----", "-----", "-----",
+                  "-----", "----", "----");
+    return std::string(lines[0]) + lines[1] + lines[2];
+}
+
+std::string demoTableRow(int index, const std::string& name, float ns1, const RenderFigures& f)
+{
+    char buffer[320];
+    std::snprintf(
+        buffer, sizeof(buffer),
+        "%2d  %-37.37s  %4.0f | %s %s | %s %s | %5.1f %5.1f | %5.1f %5.1f | %4.0f %4.0f\n", index,
+        name.c_str(), static_cast<double>(ns1), dbCell(f.inputRmsDb, 6).c_str(),
+        dbCell(f.inputPeakDb, 6).c_str(), dbCell(f.outputRmsDb, 6).c_str(),
+        dbCell(f.outputPeakDb, 6).c_str(), static_cast<double>(f.cleanupAvgDb),
+        static_cast<double>(f.cleanupMaxDb), static_cast<double>(f.gainReductionAvgDb),
+        static_cast<double>(f.gainReductionMaxDb), static_cast<double>(f.harmonicsAvg * 100.0f),
+        static_cast<double>(f.harmonicsMax * 100.0f));
+    return buffer;
+}
+
+} // namespace cdvrender

@@ -1,0 +1,76 @@
+#include "SpectrumAverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cdvrender
+{
+
+SpectrumAverage::SpectrumAverage(int channels, double sampleRate)
+    : numChannels(channels), rate(sampleRate)
+{
+    window.resize(kFrameSize);
+    for (int i = 0; i < kFrameSize; ++i)
+        window[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFrameSize));
+    pending.assign(static_cast<size_t>(channels), std::vector<float>(kFrameSize, 0.0f));
+    powerSum.assign(static_cast<size_t>(numBins()), 0.0);
+    scratch.resize(kFrameSize);
+}
+
+void SpectrumAverage::add(const float* const* channelData, int numSamples)
+{
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int take = std::min(numSamples - done, kFrameSize - pendingCount);
+        for (int c = 0; c < numChannels; ++c)
+            std::copy(channelData[c] + done, channelData[c] + done + take,
+                      pending[static_cast<size_t>(c)].begin() + pendingCount);
+        pendingCount += take;
+        pendingHasNew = true;
+        done += take;
+        if (pendingCount == kFrameSize)
+        {
+            analyseFrame();
+            // Keep the second half: frames overlap by half.
+            for (auto& p : pending)
+                std::copy(p.begin() + kFrameSize / 2, p.end(), p.begin());
+            pendingCount = kFrameSize / 2;
+            pendingHasNew = false;
+        }
+    }
+}
+
+void SpectrumAverage::analyseFrame()
+{
+    for (const auto& channel : pending)
+    {
+        for (int i = 0; i < kFrameSize; ++i)
+            scratch[static_cast<size_t>(i)] = {i < pendingCount ? channel[static_cast<size_t>(i)] *
+                                                                      window[static_cast<size_t>(i)]
+                                                                : 0.0f,
+                                               0.0f};
+        fft.forward(scratch);
+        for (int b = 0; b < numBins(); ++b)
+            powerSum[static_cast<size_t>(b)] += std::norm(scratch[static_cast<size_t>(b)]);
+        ++frames;
+    }
+}
+
+void SpectrumAverage::finish()
+{
+    if (pendingHasNew || frames == 0)
+        analyseFrame();
+    // A full-scale sine gives a bin magnitude of (sum of the window) / 2 = N / 4.
+    const double reference = (kFrameSize / 4.0) * (kFrameSize / 4.0);
+    levels.resize(static_cast<size_t>(numBins()));
+    for (int b = 0; b < numBins(); ++b)
+    {
+        const double power = powerSum[static_cast<size_t>(b)] /
+                             static_cast<double>(std::max(1L, frames)) / reference;
+        levels[static_cast<size_t>(b)] = static_cast<float>(10.0 * std::log10(power + 1e-20));
+    }
+}
+
+} // namespace cdvrender

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Fft.h"
+
+#include <vector>
+
+namespace cdvrender
+{
+
+// Long-term average power spectrum of a signal fed block by block: Hann-windowed frames
+// with half overlap, the power averaged over frames and channels. A full-scale sine reads
+// 0 dB at its frequency.
+class SpectrumAverage
+{
+public:
+    static constexpr int kFrameSize = 8192;
+
+    SpectrumAverage(int channels, double sampleRate);
+
+    void add(const float* const* channelData, int numSamples);
+
+    // Frequencies of the bins and their average level in dB, from 0 Hz to half the rate;
+    // the last partial frame is zero-padded.
+    void finish();
+    const std::vector<float>& levelsDb() const { return levels; }
+    double binFrequency(int bin) const { return bin * rate / kFrameSize; }
+    int numBins() const { return kFrameSize / 2 + 1; }
+
+private:
+    void analyseFrame();
+
+    int numChannels;
+    double rate;
+    Fft fft{kFrameSize};
+    std::vector<float> window;
+    std::vector<std::vector<float>> pending;
+    int pendingCount = 0;
+    bool pendingHasNew = false;
+    std::vector<double> powerSum;
+    long frames = 0;
+    std::vector<float> levels;
+    std::vector<std::complex<float>> scratch;
+};
+
+} // namespace cdvrender
