@@ -43,8 +43,7 @@ public:
 
         if (amount > 0.01f)
         {
-            ch.presence.process(v);
-            const float driven = ch.presence.normBand() * drive;
+            const float driven = ch.presence.normBand(ch.presence.step(v)) * drive;
             const float added = biteMix * (cubicSoftClip(driven) / drive) * (0.5f + 0.5f * r1);
             v = (v + added) * (1.0f + bitePush * r2);
         }

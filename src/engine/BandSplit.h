@@ -37,8 +37,7 @@ struct BandSplit
         float rest = x;
         for (int i = 0; i < kCrossovers; ++i)
         {
-            crossover[i].process(rest);
-            bands[i] = crossover[i].low;
+            bands[i] = crossover[i].step(rest).low;
             rest = rest - bands[i];
         }
         bands[kCrossovers] = rest;

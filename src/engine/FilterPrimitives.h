@@ -58,6 +58,14 @@ inline float rampCoef(float seconds, float fs)
     return 1.0f - timeCoef(seconds, fs);
 }
 
+// The three outputs of one state-variable filter step.
+struct SvfOutputs
+{
+    float low;
+    float band;
+    float high;
+};
+
 // Topology-preserving trapezoidal state-variable filter. k is the damping 1/Q.
 struct Svf
 {
@@ -90,25 +98,33 @@ struct Svf
         low = band = high = 0.0f;
     }
 
-    void process(float x)
+    // One sample; only the integrator states are kept, so the audio path stores nothing it
+    // does not read again. Outputs the caller leaves unused cost nothing.
+    SvfOutputs step(float x)
     {
         const float u = x - ic2;
-        band = a1 * ic1 + a2 * u;
-        low = ic2 + a2 * ic1 + a3 * u;
-        ic1 = 2.0f * band - ic1;
-        ic2 = 2.0f * low - ic2;
-        high = x - k * band - low;
+        const float b = a1 * ic1 + a2 * u;
+        const float l = ic2 + a2 * ic1 + a3 * u;
+        ic1 = 2.0f * b - ic1;
+        ic2 = 2.0f * l - ic2;
+        return {l, b, x - k * b - l};
+    }
+
+    // One sample, keeping the outputs in low, band and high.
+    void process(float x)
+    {
+        const SvfOutputs o = step(x);
+        low = o.low;
+        band = o.band;
+        high = o.high;
     }
 
     // Band-pass normalised to unity gain at the centre.
     float normBand() const { return k * band; }
+    float normBand(const SvfOutputs& o) const { return k * o.band; }
 
     // Bell (or notch, gain 0) around the centre: x + (gain - 1) k band.
-    float bell(float x, float gain)
-    {
-        process(x);
-        return x + (gain - 1.0f) * k * band;
-    }
+    float bell(float x, float gain) { return x + (gain - 1.0f) * k * step(x).band; }
 };
 
 // One step of the one-pole low-pass on a bare state: s += c (x - s). Returns the new state.

@@ -87,8 +87,8 @@ public:
         ch.inputEnv.process(std::fabs(y));
         for (int i = 0; i < 2; ++i)
         {
-            ch.mainsDetector[i].process(y);
-            ch.mainsEnv[i].process(std::fabs(ch.mainsDetector[i].normBand()));
+            const float band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
+            ch.mainsEnv[i].process(std::fabs(band));
         }
 
         float d = y;
@@ -98,13 +98,11 @@ public:
             {
                 if (depth[h] > 1e-4f)
                 {
-                    ch.notch[h].process(d);
-                    d = d - depth[h] * ch.notch[h].normBand();
+                    d = d - depth[h] * ch.notch[h].normBand(ch.notch[h].step(d));
                 }
             }
             // The mud cut only digs in while the mud band stands out of the full signal.
-            ch.mud.process(d);
-            const float mudBand = ch.mud.normBand();
+            const float mudBand = ch.mud.normBand(ch.mud.step(d));
             const float bandLevel = ch.mudBandEnv.process(std::fabs(mudBand));
             const float fullLevel = ch.mudFullEnv.process(std::fabs(d));
             const float excess =

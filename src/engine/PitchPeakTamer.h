@@ -47,8 +47,7 @@ public:
         float x = d;
         for (int i = 0; i < kBands; ++i)
         {
-            ch.band[i].process(x);
-            const float b = ch.band[i].normBand();
+            const float b = ch.band[i].normBand(ch.band[i].step(x));
             const float level = ch.bandEnv[i].process(std::fabs(b));
             const float cut = std::clamp(amount * (level / reference - 1.0f), 0.0f, 0.7f);
             x = x - cut * b;

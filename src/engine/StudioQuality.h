@@ -65,8 +65,7 @@ public:
         if (quality < 0.001f)
             return x;
 
-        ch.exciterIn.process(x);
-        const float o = ch.exciterIn.high * drive + kBias;
+        const float o = ch.exciterIn.step(x).high * drive + kBias;
         const float p = ch.previousClipInput;
         // First-order anti-aliased clipper: the mean of the curve between the last two inputs.
         float y;
@@ -79,8 +78,7 @@ public:
         // Minus the clipper's tangent at the bias point: what remains is the harmonics.
         y = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
 
-        ch.exciterOut.process(y);
-        const float h = ch.exciterOut.high / drive;
+        const float h = ch.exciterOut.step(y).high / drive;
         const float env = ch.harmonicsEnv.process(std::fabs(h));
         const float level = 40.0f * env;
         blockMaxHarmonics = level > blockMaxHarmonics ? level : blockMaxHarmonics;

@@ -40,8 +40,7 @@ public:
 
     float process(VoicingEqChannel& ch, float x)
     {
-        ch.highPass.process(x);
-        x = ch.highPass.high;
+        x = ch.highPass.step(x).high;
         x = ch.lowShelf.lowShelf(x, lowShelfLinear);
         for (int i = 0; i < kBells; ++i)
             x = ch.bell[i].bell(x, bellLinear[i]);
