@@ -254,7 +254,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         for (int c = 0; c < numChannels; ++c)
         {
             ChannelDSPState& ch = channels[c];
-            float s = cleanup.process(ch.clean, x[c]);
+            float s = cleanup.process(ch.clean, x[c], c == 0);
             s = pitchPeak.process(ch.pitchPeak, s);
             s = voicingEq.process(ch.eq, s);
             s = modulation.process(ch.mod, s, ch.clean.gateThreshold, c);
@@ -265,7 +265,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         leveler.process(v, numChannels, sampleSmoothCoef);
 
         for (int c = 0; c < numChannels; ++c)
-            v[c] = studioQuality.process(channels[c].quality, v[c]);
+            v[c] = studioQuality.process(channels[c].quality, v[c], c == 0);
         if (numChannels == 2)
             stereoWidth.process(v[0], v[1]);
 

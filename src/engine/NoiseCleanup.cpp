@@ -187,8 +187,13 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* chann
     const float notchAmount =
         (1.0f - 0.2f * largest) * std::min(0.99f, 1.25f * n * std::min(1.6f * confidence, 1.0f) *
                                                       (0.75f + 0.25f * v[humSensitivity]));
+    activeNotches = 0;
     for (int h = 0; h < kNotches; ++h)
+    {
         depth[h] = std::min(notchAmount * kHarmonicDepth[h], 0.99f);
+        if (depth[h] > 1e-4f)
+            activeNotches = h + 1;
+    }
 
     mudDepth = n * v[VoicingColumn::mudDepth];
 }

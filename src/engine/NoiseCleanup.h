@@ -79,28 +79,29 @@ public:
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return depth[harmonic]; }
 
-    float process(CleanupChannel& ch, float x)
+    // detectsMains: only the first channel's mains detectors are read (at the control tick), so
+    // the engine runs them on that channel alone.
+    float process(CleanupChannel& ch, float x, bool detectsMains = true)
     {
         const float y = x - ch.dcX1 + dcPole * ch.dcY1;
         ch.dcX1 = x;
         ch.dcY1 = y;
         ch.inputEnv.process(std::fabs(y));
-        for (int i = 0; i < 2; ++i)
+        if (detectsMains)
         {
-            const float band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
-            ch.mainsEnv[i].process(std::fabs(band));
+            for (int i = 0; i < 2; ++i)
+            {
+                const float band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
+                ch.mainsEnv[i].process(std::fabs(band));
+            }
         }
 
         float d = y;
         if (engaged)
         {
-            for (int h = 0; h < kNotches; ++h)
-            {
-                if (depth[h] > 1e-4f)
-                {
-                    d = d - depth[h] * ch.notch[h].normBand(ch.notch[h].step(d));
-                }
-            }
+            // Depths fall with the harmonic number, so the notches in use are the first ones.
+            for (int h = 0; h < activeNotches; ++h)
+                d = d - depth[h] * ch.notch[h].normBand(ch.notch[h].step(d));
             // The mud cut only digs in while the mud band stands out of the full signal.
             const float mudBand = ch.mud.normBand(ch.mud.step(d));
             const float bandLevel = ch.mudBandEnv.process(std::fabs(mudBand));
@@ -156,6 +157,7 @@ private:
     int32_t tunedMains = 50;
     float confidence = 0.0f;
     float depth[kNotches] = {};
+    int activeNotches = 0; // notches with a depth above 1e-4
     float mudDepth = 0.0f;
     float bandFloorGain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float bandRelease[kBands] = {};

@@ -57,10 +57,15 @@ public:
     float tiltDb() const { return tilt; }
     float currentDrive() const { return drive; }
 
-    float process(StudioQualityChannel& ch, float x)
+    // tracksBalance: only the first channel's balance detectors feed the auto tilt, so the
+    // engine runs them on that channel alone.
+    float process(StudioQualityChannel& ch, float x, bool tracksBalance = true)
     {
-        ch.lowEnv.process(std::fabs(ch.detectLow.process(x)));
-        ch.highEnv.process(std::fabs(x - ch.detectHigh.process(x)));
+        if (tracksBalance)
+        {
+            ch.lowEnv.process(std::fabs(ch.detectLow.process(x)));
+            ch.highEnv.process(std::fabs(x - ch.detectHigh.process(x)));
+        }
 
         if (quality < 0.001f)
             return x;
