@@ -112,9 +112,13 @@ public:
         y = onePoleStep(ch.revLpState, ch.revLpCoef, y);
 
         const float in = kCombInputGain * y;
+        // Local copies: the line writes could alias the members, which would force a reload
+        // of both (and a new 1 - damp) for every comb.
+        const float feedback = combFeedback;
+        const float damp = combDamp;
         float s = 0.0f;
         for (ReverbComb& comb : ch.combs)
-            s += comb.process(in, combFeedback, combDamp);
+            s += comb.process(in, feedback, damp);
         for (ReverbAllpass& allpass : ch.allpasses)
             s = allpass.process(s);
         ch.reverbOut = s;
