@@ -184,6 +184,112 @@ void GuitarEngine::controlTick(int numChannels)
     delayWasActive = delayActive;
 }
 
+void GuitarEngine::processSlice(float* const* channelData, int numChannels, int offset, int length)
+{
+    // Each stage runs over the whole slice before the next, on buffers of its own: the
+    // channels are independent up to the leveler, and a stage's state can stay in registers
+    // when the compiler can see that the buffers do not overlap it. Every sample meets the
+    // same arithmetic in the same order as when the chain runs sample by sample.
+    float x[2][kControlInterval];
+    float v[2][kControlInterval];
+    float gain[kControlInterval];
+    float rev[kControlInterval];
+    float del[kControlInterval];
+    float bypassFade[kControlInterval];
+    SwellGlideModulation::Phases phases[kControlInterval];
+
+    for (int i = 0; i < length; ++i)
+    {
+        for (int k = 0; k < 6; ++k)
+            mixSmooth[k] += sampleSmoothCoef * (mixTarget[k] - mixSmooth[k]);
+        gain[i] = mixSmooth[0];
+        rev[i] = mixSmooth[1] * mixSmooth[3];
+        del[i] = mixSmooth[2] * mixSmooth[4];
+        bypassFade[i] = mixSmooth[5];
+        phases[i] = modulation.advancePhases();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            x[c][i] = channelData[c][offset + i];
+            inputEnergy += x[c][i] * x[c][i];
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        ChannelDSPState& ch = channels[c];
+        float* s = v[c];
+        for (int i = 0; i < length; ++i)
+            s[i] = cleanup.process(ch.clean, x[c][i], c == 0);
+        {
+            PitchPeakChannel tamer = ch.pitchPeak;
+            for (int i = 0; i < length; ++i)
+                s[i] = pitchPeak.process(tamer, s[i]);
+            ch.pitchPeak = tamer;
+        }
+        {
+            VoicingEqChannel eq = ch.eq;
+            for (int i = 0; i < length; ++i)
+                s[i] = voicingEq.process(eq, s[i]);
+            ch.eq = eq;
+        }
+        const float gateThreshold = ch.clean.gateThreshold;
+        for (int i = 0; i < length; ++i)
+        {
+            s[i] = modulation.process(ch.mod, s[i], gateThreshold, c, phases[i]);
+            // Aggression reads the attack envelopes of this very sample.
+            s[i] = aggression.process(ch.aggression, s[i], ch.mod.fastEnv, ch.mod.slowEnv);
+        }
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        float both[2] = {v[0][i], numChannels == 2 ? v[1][i] : 0.0f};
+        leveler.process(both, numChannels, sampleSmoothCoef);
+        v[0][i] = both[0];
+        v[1][i] = both[1];
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        StudioQualityChannel& quality = channels[c].quality;
+        for (int i = 0; i < length; ++i)
+            v[c][i] = studioQuality.process(quality, v[c][i], c == 0);
+    }
+    if (numChannels == 2)
+        for (int i = 0; i < length; ++i)
+            stereoWidth.process(v[0][i], v[1][i]);
+
+    const float reverbColumn = activeVoicing[reverbLevel];
+    const float delayColumn = activeVoicing[delayLevel];
+    for (int i = 0; i < length; ++i)
+    {
+        const float d[2] = {v[0][i], v[1][i]};
+        float wetReverb[2] = {0.0f, 0.0f};
+        float wetDelay[2] = {0.0f, 0.0f};
+        if (reverbActive)
+            reverb.process(channels, d, wetReverb, numChannels);
+        if (delayActive)
+            tapeDelay.process(channels, d, wetDelay, numChannels);
+
+        const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);
+        const float reverbGain = std::min(2.0f * rev[i], 1.0f) * reverbColumn * 2.2f;
+        const float delayGain = std::min(2.0f * del[i], 1.0f) * delayColumn;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float m = wetReverb[c] * reverbGain + d[c] * dryGain + wetDelay[c] * delayGain;
+            float y = m * gain[i] * (1.0f - bypassFade[i]) + x[c][i] * bypassFade[i];
+            if (!std::isfinite(y))
+            {
+                nonFiniteSeen = true;
+                y = 0.0f;
+            }
+            channelData[c][offset + i] = y;
+            outputEnergy += y * y;
+        }
+    }
+}
+
 void GuitarEngine::process(float* const* channelData, int numChannels, int numSamples,
                            const EngineParams& params, EngineMeters& meters)
 {
@@ -229,73 +335,19 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
     mixTarget[5] = params.bypass ? 1.0f : 0.0f;
     lastParams = params;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Between two control ticks every control-rate value is fixed, so the samples up to the
+    // next tick run as one slice, stage after stage; the tick grid runs on across blocks.
+    for (int n = 0; n < numSamples;)
     {
         if (controlCountdown <= 0)
         {
             controlTick(numChannels);
             controlCountdown = kControlInterval;
         }
-        --controlCountdown;
-
-        for (int i = 0; i < 6; ++i)
-            mixSmooth[i] += sampleSmoothCoef * (mixTarget[i] - mixSmooth[i]);
-
-        modulation.advancePhases();
-
-        float x[2] = {0.0f, 0.0f};
-        float v[2] = {0.0f, 0.0f};
-        for (int c = 0; c < numChannels; ++c)
-        {
-            x[c] = channelData[c][n];
-            inputEnergy += x[c] * x[c];
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            ChannelDSPState& ch = channels[c];
-            float s = cleanup.process(ch.clean, x[c], c == 0);
-            s = pitchPeak.process(ch.pitchPeak, s);
-            s = voicingEq.process(ch.eq, s);
-            s = modulation.process(ch.mod, s, ch.clean.gateThreshold, c);
-            s = aggression.process(ch.aggression, s, ch.mod.fastEnv, ch.mod.slowEnv);
-            v[c] = s;
-        }
-
-        leveler.process(v, numChannels, sampleSmoothCoef);
-
-        for (int c = 0; c < numChannels; ++c)
-            v[c] = studioQuality.process(channels[c].quality, v[c], c == 0);
-        if (numChannels == 2)
-            stereoWidth.process(v[0], v[1]);
-
-        float wetReverb[2] = {0.0f, 0.0f};
-        float wetDelay[2] = {0.0f, 0.0f};
-        if (reverbActive)
-            reverb.process(channels, v, wetReverb, numChannels);
-        if (delayActive)
-            tapeDelay.process(channels, v, wetDelay, numChannels);
-
-        const float gain = mixSmooth[0];
-        const float rev = mixSmooth[1] * mixSmooth[3];
-        const float del = mixSmooth[2] * mixSmooth[4];
-        const float bypassFade = mixSmooth[5];
-        const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev, del), 0.0f, 1.0f);
-        const float reverbGain = std::min(2.0f * rev, 1.0f) * activeVoicing[reverbLevel] * 2.2f;
-        const float delayGain = std::min(2.0f * del, 1.0f) * activeVoicing[delayLevel];
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const float m = wetReverb[c] * reverbGain + v[c] * dryGain + wetDelay[c] * delayGain;
-            float y = m * gain * (1.0f - bypassFade) + x[c] * bypassFade;
-            if (!std::isfinite(y))
-            {
-                nonFiniteSeen = true;
-                y = 0.0f;
-            }
-            channelData[c][n] = y;
-            outputEnergy += y * y;
-        }
+        const int length = std::min(controlCountdown, numSamples - n);
+        controlCountdown -= length;
+        processSlice(channelData, numChannels, n, length);
+        n += length;
     }
 
     if (nonFiniteSeen)

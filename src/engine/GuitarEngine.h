@@ -55,6 +55,8 @@ private:
     void updateCoefficients();
     void controlTick(int numChannels);
     void loadVoicing(int preset);
+    // Runs the samples [offset, offset + length) that fall between two control ticks.
+    void processSlice(float* const* channelData, int numChannels, int offset, int length);
 
     float sampleRate = 48000.0f;
     ChannelDSPState channels[2];

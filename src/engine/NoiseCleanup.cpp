@@ -116,27 +116,50 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* chann
     engaged = n > 1e-4f;
 
     // Deepest band attenuation; the two top bands follow the voicing's hiss emphasis.
+    // The powers and exponentials below change only with the macro, the voicing or the rate;
+    // once the smoothed macro has settled they are reused instead of recomputed every tick.
     const float range = v[ns1RangeDb];
     const float w = 0.7f + 0.3f * v[hissEmphasis];
-    for (int l = 0; l < 4; ++l)
-        bandFloorGain[l] = std::pow(10.0f, -n * range / 20.0f);
-    bandFloorGain[4] = std::pow(10.0f, -1.05f * n * range / 20.0f);
-    bandFloorGain[5] = std::pow(10.0f, -1.1f * w * n * range / 20.0f);
-    bandFloorGain[6] = std::pow(10.0f, -1.15f * w * n * range / 20.0f);
+    if (n != floorGainKey[0] || range != floorGainKey[1] || w != floorGainKey[2])
+    {
+        for (int l = 0; l < 4; ++l)
+            bandFloorGain[l] = std::pow(10.0f, -n * range / 20.0f);
+        bandFloorGain[4] = std::pow(10.0f, -1.05f * n * range / 20.0f);
+        bandFloorGain[5] = std::pow(10.0f, -1.1f * w * n * range / 20.0f);
+        bandFloorGain[6] = std::pow(10.0f, -1.15f * w * n * range / 20.0f);
+        floorGainKey[0] = n;
+        floorGainKey[1] = range;
+        floorGainKey[2] = w;
+    }
 
-    for (int l = 0; l < kBands; ++l)
-        bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, fs);
+    if (v[ns1ReleaseMs] != releaseKey[0] || fs != releaseKey[1])
+    {
+        for (int l = 0; l < kBands; ++l)
+            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, fs);
+        releaseKey[0] = v[ns1ReleaseMs];
+        releaseKey[1] = fs;
+    }
 
-    NoiseFloorTick tick;
-    tick.riseFast = std::pow(10.0f, 30.0f * dt / 20.0f);
-    tick.riseSlow = std::pow(10.0f, 6.0f * dt / 20.0f);
-    tick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
-    tick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
-    tick.warmUp = tick.ticksPerSecond / 10;
-    const float thresholdFactor =
-        std::pow(10.0f, (3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f)) / 20.0f);
+    if (dt != floorTickDt)
+    {
+        floorTick.riseFast = std::pow(10.0f, 30.0f * dt / 20.0f);
+        floorTick.riseSlow = std::pow(10.0f, 6.0f * dt / 20.0f);
+        floorTick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
+        floorTick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
+        floorTick.warmUp = floorTick.ticksPerSecond / 10;
+        floorTickDt = dt;
+    }
+    const NoiseFloorTick& tick = floorTick;
+
+    if (n != thresholdKey[0] || v[ns1ThresholdDb] != thresholdKey[1])
+    {
+        thresholdFactor =
+            std::pow(10.0f, (3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f)) / 20.0f);
+        gateFactor = std::pow(10.0f, v[ns1ThresholdDb] / 20.0f);
+        thresholdKey[0] = n;
+        thresholdKey[1] = v[ns1ThresholdDb];
+    }
     const float exponent = n + 2.0f;
-    const float gateFactor = std::pow(10.0f, v[ns1ThresholdDb] / 20.0f);
 
     float largest = 0.0f;
     for (int c = 0; c < numChannels; ++c)

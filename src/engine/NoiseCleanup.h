@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace cdv
 {
@@ -57,6 +58,7 @@ class NoiseCleanup
 public:
     static constexpr int kNotches = CleanupChannel::kNotches;
     static constexpr int kBands = CleanupChannel::kBands;
+    static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
     // Fixed coefficients for the sample rate (both channels); mains back to 50 Hz.
     void prepare(float fs, ChannelDSPState* channels);
@@ -165,6 +167,15 @@ private:
     float bandOpening = 0.0f;
     float dcPole = 0.99869f;
     float maxActivity = 0.0f;
+
+    // Control-rate values kept with the inputs they were computed from (NaN: not yet).
+    float floorGainKey[3] = {kUnset, kUnset, kUnset};
+    float releaseKey[2] = {kUnset, kUnset};
+    float floorTickDt = kUnset;
+    NoiseFloorTick floorTick;
+    float thresholdKey[2] = {kUnset, kUnset};
+    float thresholdFactor = 1.0f;
+    float gateFactor = 1.0f;
     // ns1 above the bypass limit at the last tick.
     bool engaged = false;
 };

@@ -83,10 +83,15 @@ void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityCh
     drive = (2.0f + 6.0f * q) * c[exciterDrive] * levelComp;
     harmonicMix = 5.0f * q;
 
-    gainAir = std::pow(10.0f, 5.0f * q / 20.0f);
-    gainPresence = std::pow(10.0f, 2.5f * q / 20.0f);
-    gainBody = std::pow(10.0f, -2.5f * q / 20.0f);
-    gainLow = std::pow(10.0f, 1.5f * q / 20.0f);
+    // Recomputed only while the smoothed macro moves.
+    if (q != gainKey)
+    {
+        gainAir = std::pow(10.0f, 5.0f * q / 20.0f);
+        gainPresence = std::pow(10.0f, 2.5f * q / 20.0f);
+        gainBody = std::pow(10.0f, -2.5f * q / 20.0f);
+        gainLow = std::pow(10.0f, 1.5f * q / 20.0f);
+        gainKey = q;
+    }
 
     // The tilt learns the balance only while the guitar plays.
     float target = 1.5f;
@@ -97,7 +102,12 @@ void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityCh
         const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }
-    tilt += (1.0f - std::exp(-2.0f * ctx.dt)) * (target * q - tilt);
+    if (ctx.dt != tiltRateDt)
+    {
+        tiltRate = 1.0f - std::exp(-2.0f * ctx.dt);
+        tiltRateDt = ctx.dt;
+    }
+    tilt += tiltRate * (target * q - tilt);
     tiltLow = std::pow(10.0f, -0.5f * tilt / 20.0f);
     tiltHigh = std::pow(10.0f, 0.5f * tilt / 20.0f);
 }

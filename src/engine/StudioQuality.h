@@ -5,6 +5,7 @@
 #include "SoftClip.h"
 
 #include <cmath>
+#include <limits>
 
 namespace cdv
 {
@@ -115,6 +116,11 @@ private:
     float tiltLow = 1.0f;
     float tiltHigh = 1.0f;
     float blockMaxHarmonics = 0.0f;
+
+    // Control-rate values kept with the inputs they were computed from (NaN: not yet).
+    float gainKey = std::numeric_limits<float>::quiet_NaN();
+    float tiltRateDt = std::numeric_limits<float>::quiet_NaN();
+    float tiltRate = 0.0f;
 };
 
 } // namespace cdv

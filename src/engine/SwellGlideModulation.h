@@ -47,16 +47,32 @@ public:
     // Control-rate values, every 32 samples.
     void controlTick(const ControlContext& ctx);
 
-    // Advances the two oscillators once per sample, before the channels run.
-    void advancePhases()
+    // The two oscillators' phases on one sample.
+    struct Phases
+    {
+        float first;
+        float second;
+    };
+
+    // Advances the two oscillators once per sample, before the channels run; returns the new
+    // phases.
+    Phases advancePhases()
     {
         phase1 = wrapPhase(phase1 + phaseStep1);
         phase2 = wrapPhase(phase2 + phaseStep2);
+        return {phase1, phase2};
     }
 
     // gateThreshold is the channel's clean-up gate threshold; channelIndex 0 or 1 picks the
     // oscillator phase offset.
     float process(ModulationChannel& ch, float v, float gateThreshold, int channelIndex)
+    {
+        return process(ch, v, gateThreshold, channelIndex, {phase1, phase2});
+    }
+
+    // The same with the oscillators' phases of the sample given, for a frame that advances
+    // them for several samples ahead.
+    float process(ModulationChannel& ch, float v, float gateThreshold, int channelIndex, Phases at)
     {
         const float rectified = std::fabs(v);
         followEnvelope(ch.fastEnv, rectified, fastAttack, fastRelease);
@@ -95,11 +111,11 @@ public:
             return v;
 
         const float channel = static_cast<float>(channelIndex);
-        const float u1 = wrapPhase(phase1 + stereoPhase * channel);
+        const float u1 = wrapPhase(at.first + stereoPhase * channel);
         float m;
         if (secondOscillatorOn)
         {
-            const float u2 = wrapPhase(phase2 + stereoPhase2 * channel);
+            const float u2 = wrapPhase(at.second + stereoPhase2 * channel);
             m = -0.7f * parabolicSine(u1) - 0.3f * parabolicSine(u2);
         }
         else

@@ -1,5 +1,5 @@
 // Runs the engine alone on the plucked-guitar take, for profilers and instruction counts:
-//   valgrind --tool=callgrind --toggle-collect='cdv::GuitarEngine::process*'
+//   valgrind --tool=callgrind --toggle-collect='cdv::GuitarEngine::process(*'
 //            cindervale_engine_profile --heaviest
 // counts only the audio path (no preparation, no signal generation). Prints the frames
 // processed and the wall-clock time per frame.
