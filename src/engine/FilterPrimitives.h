@@ -156,9 +156,11 @@ struct OnePoleLowPass
 
 // One step of a peak follower whose value is held elsewhere (a stage that hands its envelope
 // on to the next stage keeps a bare float).
-inline float followEnvelope(float& value, float rectified, float attack, float release)
+// The factors are held as {release, attack} and picked by whether the input rises above the
+// value: an indexed load instead of a branch or a masked select on every sample.
+inline float followEnvelope(float& value, float rectified, const float* releaseAttack)
 {
-    const float c = rectified > value ? attack : release;
+    const float c = releaseAttack[rectified > value ? 1 : 0];
     value = rectified + c * (value - rectified);
     return value;
 }
@@ -166,17 +168,18 @@ inline float followEnvelope(float& value, float rectified, float attack, float r
 // Peak follower on a rectified input with separate attack and release factors.
 struct EnvelopeFollower
 {
-    float attack = 0.0f;
-    float release = 0.0f;
+    float releaseAttack[2] = {0.0f, 0.0f};
     float value = 0.0f;
 
     void setTimes(float attackSeconds, float releaseSeconds, float fs)
     {
-        attack = timeCoef(attackSeconds, fs);
-        release = timeCoef(releaseSeconds, fs);
+        releaseAttack[0] = timeCoef(releaseSeconds, fs);
+        releaseAttack[1] = timeCoef(attackSeconds, fs);
     }
 
-    float process(float rectified) { return followEnvelope(value, rectified, attack, release); }
+    float attack() const { return releaseAttack[1]; }
+    float release() const { return releaseAttack[0]; }
+    float process(float rectified) { return followEnvelope(value, rectified, releaseAttack); }
     void clear() { value = 0.0f; }
 };
 

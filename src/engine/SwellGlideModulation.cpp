@@ -11,10 +11,10 @@ namespace cdv
 void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState* channels)
 {
     fs = sampleRate;
-    fastAttack = timeCoef(0.0003f, fs);
-    fastRelease = timeCoef(0.015f, fs);
-    slowAttack = timeCoef(0.025f, fs);
-    slowRelease = timeCoef(0.12f, fs);
+    fastReleaseAttack[0] = timeCoef(0.015f, fs);
+    fastReleaseAttack[1] = timeCoef(0.0003f, fs);
+    slowReleaseAttack[0] = timeCoef(0.12f, fs);
+    slowReleaseAttack[1] = timeCoef(0.025f, fs);
     holdLength = static_cast<int>(0.07f * fs);
     glideSmoothing = rampCoef(0.06f, fs);
     glideDecay = timeCoef(1.2f, fs);

@@ -75,8 +75,8 @@ public:
     float process(ModulationChannel& ch, float v, float gateThreshold, int channelIndex, Phases at)
     {
         const float rectified = std::fabs(v);
-        followEnvelope(ch.fastEnv, rectified, fastAttack, fastRelease);
-        followEnvelope(ch.slowEnv, rectified, slowAttack, slowRelease);
+        followEnvelope(ch.fastEnv, rectified, fastReleaseAttack);
+        followEnvelope(ch.slowEnv, rectified, slowReleaseAttack);
 
         if (ch.holdCounter > 0)
         {
@@ -137,10 +137,8 @@ private:
     float fs = 48000.0f;
 
     // Fixed for the sample rate.
-    float fastAttack = 0.0f;
-    float fastRelease = 0.0f;
-    float slowAttack = 0.0f;
-    float slowRelease = 0.0f;
+    float fastReleaseAttack[2] = {0.0f, 0.0f};
+    float slowReleaseAttack[2] = {0.0f, 0.0f};
     int holdLength = 0;
     float glideSmoothing = 0.0f;
     float glideDecay = 0.0f;
