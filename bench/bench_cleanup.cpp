@@ -1,3 +1,4 @@
+#include "BenchSupport.h"
 #include "engine/ChannelDSPState.h"
 #include "engine/NoiseCleanup.h"
 #include "engine/PitchPeakTamer.h"
@@ -31,13 +32,19 @@ std::vector<float> testSignal(float fs, int n)
     return x;
 }
 
-// Clean-up, pitch-peak tamer and voicing EQ, control ticks included. Engaged: NS1 and leveler
-// at 100 % (every branch runs); idle: both at 0 (only the DC blocker, detectors, trackers and
-// the EQ). Items are channel samples.
+// Clean-up, pitch-peak tamer and voicing EQ, control ticks included: all three in a row
+// (stages 0) or each alone (1 clean-up, 2 tamer, 3 EQ). Engaged: NS1 and leveler at 100 %
+// (every branch runs); idle: both at 0 (only the DC blocker, detectors, trackers and the EQ).
+// "per_frame" is the CPU time for one sample of all channels.
 void cleanupTamerEq(benchmark::State& state)
 {
+    cdvbench::DenormalMode ftz(true);
     const float fs = 48000.0f;
-    const int numChannels = static_cast<int>(state.range(0));
+    const int stages = static_cast<int>(state.range(0));
+    const bool runCleanup = stages == 0 || stages == 1;
+    const bool runTamer = stages == 0 || stages == 2;
+    const bool runEq = stages == 0 || stages == 3;
+    const int numChannels = static_cast<int>(state.range(1));
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
@@ -57,7 +64,7 @@ void cleanupTamerEq(benchmark::State& state)
     ctx.fs = fs;
     ctx.dt = 32.0f / fs;
     ctx.voicing = row.data();
-    const float amount = state.range(1) != 0 ? 1.0f : 0.0f;
+    const float amount = state.range(2) != 0 ? 1.0f : 0.0f;
     ctx.ns1 = amount;
     ctx.leveler = amount;
     ctx.numChannels = numChannels;
@@ -78,24 +85,26 @@ void cleanupTamerEq(benchmark::State& state)
                 for (int c = 0; c < numChannels; ++c)
                 {
                     const size_t k = static_cast<size_t>(i);
-                    float s = cleanup.process(ch[c].clean, signal[pos + k] * channelGain[c]);
-                    s = tamer.process(ch[c].pitchPeak, s);
-                    buffer[k * 2 + static_cast<size_t>(c)] = eq.process(ch[c].eq, s);
+                    float s = signal[pos + k] * channelGain[c];
+                    if (runCleanup)
+                        s = cleanup.process(ch[c].clean, s, c == 0);
+                    if (runTamer)
+                        s = tamer.process(ch[c].pitchPeak, s);
+                    if (runEq)
+                        s = eq.process(ch[c].eq, s);
+                    buffer[k * 2 + static_cast<size_t>(c)] = s;
                 }
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
         pos = (pos + blockSize) % (signal.size() - blockSize);
     }
-    const auto samples = static_cast<int64_t>(state.iterations()) * blockSize * numChannels;
-    state.SetItemsProcessed(samples);
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cdvbench::setPerFrame(state, blockSize);
 }
 
 } // namespace
 
 BENCHMARK(cleanupTamerEq)
-    ->ArgsProduct({{1, 2}, {0, 1}})
-    ->ArgNames({"channels", "engaged"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {0, 1}})
+    ->ArgNames({"stages", "channels", "engaged"})
     ->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
-// Cost per sample of the dynamics and enhancement stages, each on its own with a control
-// tick every 32 samples as in the engine, and of the whole dry chain through the engine
-// (reverb and delay off). "per_sample" is the time for one sample of all channels together.
+// Cost of the dynamics and enhancement stages, each on its own with a control tick every 32
+// samples as in the engine, and of the whole dry chain through the engine (reverb and delay
+// off). "per_frame" is the CPU time for one sample of all channels together.
 // The phrase benchmarks also report the gain-reduction meter over a plucked test phrase.
+#include "BenchSupport.h"
 #include "engine/ChannelDSPState.h"
 #include "engine/GuitarEngine.h"
 #include "engine/Voicings.h"
@@ -13,26 +14,11 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
 
 constexpr int kBlock = 512;
 constexpr float kRate = 48000.0f;
-
-std::vector<float> benchNoise(int n, uint32_t seed)
-{
-    std::vector<float> out(static_cast<size_t>(n));
-    for (auto& v : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return out;
-}
 
 // Eight seconds of plucked notes: four harmonics with their own decays, loud and soft notes
 // alternating, a pause in the middle.
@@ -74,28 +60,13 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     return ctx;
 }
 
-// The processor runs the engine with denormals flushed to zero; measure it the same way.
-void flushDenormals()
-{
-#if defined(__SSE__)
-    _mm_setcsr(_mm_getcsr() | 0x8040u); // flush-to-zero and denormals-are-zero
-#endif
-}
-
-void setPerSample(benchmark::State& state, int samples)
-{
-    state.counters["per_sample"] = benchmark::Counter(
-        static_cast<double>(samples),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 // Runs one per-channel stage on both channels, ticking every 32 samples.
 template <typename Tick, typename Sample>
 void runStereo(benchmark::State& state, Tick tick, Sample sample)
 {
-    flushDenormals();
-    const auto left = benchNoise(kBlock, 1u);
-    const auto right = benchNoise(kBlock, 2u);
+    cdvbench::DenormalMode ftz(true);
+    const auto left = cdvbench::noise(kBlock, 1u);
+    const auto right = cdvbench::noise(kBlock, 2u);
     for (auto _ : state)
     {
         for (int n = 0; n < kBlock; ++n)
@@ -107,7 +78,7 @@ void runStereo(benchmark::State& state, Tick tick, Sample sample)
             benchmark::DoNotOptimize(v);
         }
     }
-    setPerSample(state, kBlock);
+    cdvbench::setPerFrame(state, kBlock);
 }
 
 void BM_SwellGlideModulation(benchmark::State& state)
@@ -201,12 +172,12 @@ cdv::EngineParams dryChainParams(int voicing, float leveler)
 // The whole dry chain, stereo, in blocks of 512.
 void BM_DryChain(benchmark::State& state)
 {
-    flushDenormals();
+    cdvbench::DenormalMode ftz(true);
     static cdv::GuitarEngine engine;
     engine.prepare(kRate, kBlock);
     const auto params = dryChainParams(static_cast<int>(state.range(0)), 0.7f);
-    const auto left = benchNoise(kBlock, 1u);
-    const auto right = benchNoise(kBlock, 2u);
+    const auto left = cdvbench::noise(kBlock, 1u);
+    const auto right = cdvbench::noise(kBlock, 2u);
     std::vector<float> l(left), r(right);
     cdv::EngineMeters meters;
     for (auto _ : state)
@@ -217,14 +188,14 @@ void BM_DryChain(benchmark::State& state)
         engine.process(ptrs, 2, kBlock, params, meters);
         benchmark::DoNotOptimize(l.data());
     }
-    setPerSample(state, kBlock);
+    cdvbench::setPerFrame(state, kBlock);
 }
 
 // The dry chain on the test phrase (voicing 0), with the gain-reduction meter's largest and
 // mean reading over the blocks where the guitar plays.
 void BM_DryChainPhrase(benchmark::State& state)
 {
-    flushDenormals();
+    cdvbench::DenormalMode ftz(true);
     static cdv::GuitarEngine engine;
     static const auto phrase = testPhrase();
     const float leveler = static_cast<float>(state.range(0)) / 100.0f;
@@ -254,7 +225,7 @@ void BM_DryChainPhrase(benchmark::State& state)
         }
         benchmark::DoNotOptimize(l.data());
     }
-    setPerSample(state, static_cast<int>(phrase.size()));
+    cdvbench::setPerFrame(state, static_cast<int>(phrase.size()));
     state.counters["gr_max_db"] = largest;
     state.counters["gr_mean_db"] = counted > 0 ? sum / counted : 0.0;
 }

@@ -1,6 +1,6 @@
-// Cost per sample of the two time effects, each on its own, with a control tick every
-// 32 samples as in the engine. Counters: "per_sample" is the time for one sample of all
-// channels together.
+// Cost of the two time effects, each on its own, with a control tick every 32 samples as in
+// the engine. "per_frame" is the CPU time for one sample of all channels together.
+#include "BenchSupport.h"
 #include "engine/ChannelDSPState.h"
 #include "engine/Voicings.h"
 
@@ -14,17 +14,6 @@ namespace
 
 constexpr int kBlock = 512;
 constexpr float kRate = 48000.0f;
-
-std::vector<float> benchNoise(int n, uint32_t seed)
-{
-    std::vector<float> out(static_cast<size_t>(n));
-    for (auto& v : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return out;
-}
 
 cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels)
 {
@@ -41,9 +30,10 @@ template <typename Stage>
 void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* channels,
               const cdv::ControlContext& ctx)
 {
+    cdvbench::DenormalMode ftz(true);
     const int numChannels = ctx.numChannels;
-    const auto left = benchNoise(kBlock, 1u);
-    const auto right = benchNoise(kBlock, 2u);
+    const auto left = cdvbench::noise(kBlock, 1u);
+    const auto right = cdvbench::noise(kBlock, 2u);
     for (auto _ : state)
     {
         for (int n = 0; n < kBlock; ++n)
@@ -56,9 +46,7 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* chann
             benchmark::DoNotOptimize(wet);
         }
     }
-    state.counters["per_sample"] = benchmark::Counter(
-        static_cast<double>(kBlock),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    cdvbench::setPerFrame(state, kBlock);
 }
 
 void BM_Reverb(benchmark::State& state)
@@ -86,4 +74,3 @@ void BM_TapeDelay(benchmark::State& state)
 
 BENCHMARK(BM_Reverb)->Arg(1)->Arg(2);
 BENCHMARK(BM_TapeDelay)->Arg(1)->Arg(2);
-
