@@ -11,8 +11,8 @@ void LevelerCompressor::prepare(float sampleRate)
 {
     fs = sampleRate;
     meanSquareRate = rampCoef(0.3f, fs);
-    attack = timeCoef(0.0004f, fs);
-    release = timeCoef(0.06f, fs);
+    releaseAttack[0] = timeCoef(0.06f, fs);
+    releaseAttack[1] = timeCoef(0.0004f, fs);
 }
 
 void LevelerCompressor::reset()

@@ -34,7 +34,7 @@ public:
         levelerGain += smoothCoef * (levelerTarget - levelerGain);
 
         const float x = peak * levelerGain;
-        envelope = x + (x > envelope ? attack : release) * (envelope - x);
+        followEnvelope(envelope, x, releaseAttack);
 
         float reduction = 0.0f;
         if (ratio > 1.0001f)
@@ -69,8 +69,7 @@ public:
 private:
     float fs = 48000.0f;
     float meanSquareRate = 0.0f;
-    float attack = 0.0f;
-    float release = 0.0f;
+    float releaseAttack[2] = {0.0f, 0.0f};
 
     // Level statistics and leveler.
     float meanSquare = 0.0f;

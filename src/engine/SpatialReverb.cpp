@@ -27,6 +27,7 @@ void SpatialReverb::prepare(float fs, ChannelDSPState* channels)
     {
         ReverbChannel& ch = channels[c].reverb;
         ch.preDelayMask = sizeLine(ch.preDelayBuf, fs, kPreDelayLineSeconds);
+        ch.longestRead = static_cast<float>(ch.preDelayMask - 4);
         ch.preDelayWrite = 0;
 
         const int spread = c == 0 ? 0 : kStereoSpread;

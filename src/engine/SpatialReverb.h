@@ -56,6 +56,7 @@ struct ReverbChannel
 {
     std::vector<float> preDelayBuf;
     int preDelayMask = 0;
+    float longestRead = 0.0f; // preDelayMask - 4, the longest pre-delay a read may ask for
     int preDelayWrite = 0;
     float revHpCoef = 1.0f;
     float revHpState = 0.0f;
@@ -100,7 +101,7 @@ public:
         ch.preDelayWrite = (ch.preDelayWrite + 1) & ch.preDelayMask;
 
         float d = preDelaySamples;
-        const float longest = static_cast<float>(ch.preDelayMask - 4);
+        const float longest = ch.longestRead;
         if (d > longest)
             d = longest;
         if (d < 1.0f)

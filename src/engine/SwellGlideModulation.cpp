@@ -24,6 +24,7 @@ void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState* channels)
     {
         ModulationChannel& ch = channels[c].mod;
         ch.mask = sizeLine(ch.line, fs, kLineSeconds);
+        ch.longestRead = static_cast<float>(ch.mask - 4);
         ch.writeIndex = 0;
     }
 }

@@ -26,6 +26,7 @@ struct ModulationChannel
     float glideSmoothed = 0.0f;
     std::vector<float> line;
     int mask = 0;
+    float longestRead = 0.0f; // mask - 4, the longest delay a read may ask for
     int writeIndex = 0;
     OnePoleLowPass highPass;
 };
@@ -124,7 +125,7 @@ public:
         }
 
         float delay = (baseDelayMs + depthMs * m) * 0.001f * fs + ch.glideSmoothed;
-        const float longest = static_cast<float>(ch.mask - 4);
+        const float longest = ch.longestRead;
         delay = delay < 1.0f ? 1.0f : (delay > longest ? longest : delay);
 
         float w = readCubic(ch.line.data(), ch.mask, ch.writeIndex, delay);

@@ -15,6 +15,7 @@ void TapeDelay::prepare(float fs, ChannelDSPState* channels)
     {
         TapeDelayChannel& ch = channels[c].delay;
         ch.delayMask = sizeLine(ch.delayBuf, fs, kLineSeconds);
+        ch.longestRead = static_cast<float>(ch.delayMask - 4);
         ch.delayWrite = 0;
     }
     delayTimeSmoothCoef = rampCoef(kGlideSeconds, fs);

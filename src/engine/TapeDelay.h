@@ -16,6 +16,7 @@ struct TapeDelayChannel
 {
     std::vector<float> delayBuf;
     int delayMask = 0;
+    float longestRead = 0.0f; // delayMask - 4, the longest delay a read may ask for
     int delayWrite = 0;
     float delayLpCoef = 1.0f;
     float delayLpState = 0.0f;
@@ -80,7 +81,7 @@ private:
             ch.delayTime = target;
         onePoleStep(ch.delayTime, delayTimeSmoothCoef, target);
         float d = ch.delayTime + shift;
-        const float longest = static_cast<float>(ch.delayMask - 4);
+        const float longest = ch.longestRead;
         if (d > longest)
             d = longest;
         if (d < 1.0f)
