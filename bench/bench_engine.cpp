@@ -1,8 +1,9 @@
 // The whole engine, frame by frame, on the plucked-guitar take in blocks of 256: every voicing
 // in mono and stereo at 44.1, 48 and 96 kHz; the heaviest settings on silence, noise and the
 // take with and without denormals flushed (a denormal stall shows as silence costing more than
-// noise); and a running preset morph. "per_frame" is the CPU time for one sample of all
-// channels. Per-stage costs are in the other groups of this program.
+// noise; bench_silent_tail.cpp does the same at the defaults after a long decay); and a running
+// preset morph. "per_frame" is the CPU time for one sample of all channels. Per-stage costs
+// are in the other groups of this program.
 #include "BenchSupport.h"
 
 #include "engine/GuitarEngine.h"

@@ -2,32 +2,19 @@
 // filter states would otherwise sink into denormal numbers and stall the processor. The
 // whole engine runs with every parameter at its default, in 512-sample stereo blocks, with
 // denormals flushed as the processor does. The "no_flush" variant shows what the flush saves.
+#include "BenchSupport.h"
 #include "engine/GuitarEngine.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
 
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
-
-void setFlush(bool on)
-{
-#if defined(__SSE__)
-    const unsigned bits = 0x8040u; // flush-to-zero and denormals-are-zero
-    _mm_setcsr(on ? (_mm_getcsr() | bits) : (_mm_getcsr() & ~bits));
-#else
-    (void)on;
-#endif
-}
 
 struct Rig
 {
@@ -47,15 +34,9 @@ struct Rig
 
 void BM_Noise(benchmark::State& state)
 {
-    setFlush(true);
+    cdvbench::DenormalMode flush(true);
     Rig rig;
-    uint32_t seed = 12345u;
-    std::vector<float> input(kBlock);
-    for (auto& v : input)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
+    const std::vector<float> input = cdvbench::noise(kBlock, 12345u);
     for (auto _ : state)
     {
         rig.left = input;
@@ -64,13 +45,14 @@ void BM_Noise(benchmark::State& state)
         benchmark::DoNotOptimize(rig.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
+    cdvbench::setPerFrame(state, kBlock);
 }
 
 // An impulse, then 40 s of silence so that every tail has decayed far below audibility before
 // the timing starts.
 void silenceAfterTail(benchmark::State& state, bool flush)
 {
-    setFlush(flush);
+    cdvbench::DenormalMode mode(flush);
     Rig rig;
     rig.left[0] = rig.right[0] = 1.0f;
     for (int i = 0; i < static_cast<int>(40.0 * kRate) / kBlock; ++i)
@@ -87,7 +69,7 @@ void silenceAfterTail(benchmark::State& state, bool flush)
         benchmark::DoNotOptimize(rig.left.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
-    setFlush(true);
+    cdvbench::setPerFrame(state, kBlock);
 }
 
 void BM_SilenceAfterTail(benchmark::State& state)
