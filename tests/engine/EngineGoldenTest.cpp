@@ -1,7 +1,8 @@
 // The engine's output, bit for bit, for a few voicings and settings. The hot path may be
 // restructured freely for speed, but the sound must not move: any change of arithmetic or its
 // order shows up here. When the sound is changed on purpose, the failure message prints the
-// new hashes to paste into the table.
+// new hashes to paste into the table. The hashes hold for this toolchain and math library (the
+// same in Debug and Release); another compiler or libm may round a coefficient differently.
 #include "engine/GuitarEngine.h"
 #include "signals/PluckedGuitar.h"
 
