@@ -41,6 +41,7 @@ void StudioQuality::reset(ChannelDSPState* channels)
         ch.exciterIn.clear();
         ch.exciterOut.clear();
         ch.previousClipInput = 0.0f;
+        ch.previousClipIntegral = 0.0f;
         ch.harmonicsEnv.clear();
         ch.air.clear();
         ch.lowShelf.clear();

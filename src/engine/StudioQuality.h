@@ -19,6 +19,7 @@ struct StudioQualityChannel
     Svf exciterIn;
     Svf exciterOut;
     float previousClipInput = 0.0f;
+    float previousClipIntegral = 0.0f; // cubicSoftClipIntegral(previousClipInput)
     EnvelopeFollower harmonicsEnv;
     // Studio EQ.
     OnePoleLowPass air;
@@ -74,12 +75,15 @@ public:
         const float o = ch.exciterIn.step(x).high * drive + kBias;
         const float p = ch.previousClipInput;
         // First-order anti-aliased clipper: the mean of the curve between the last two inputs.
+        // The antiderivative at the last input is kept from the sample before.
+        const float integral = cubicSoftClipIntegral(o);
         float y;
         if (std::fabs(o - p) >= 1e-7f)
-            y = (cubicSoftClipIntegral(o) - cubicSoftClipIntegral(p)) / (o - p);
+            y = (integral - ch.previousClipIntegral) / (o - p);
         else
             y = cubicSoftClip((o + p) / 2.0f);
         ch.previousClipInput = o;
+        ch.previousClipIntegral = integral;
 
         // Minus the clipper's tangent at the bias point: what remains is the harmonics.
         y = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
