@@ -1,0 +1,84 @@
+#include "FuzzHarness.h"
+
+// Arbitrary bytes as a saved state. A blob the loader must skip leaves every parameter as it
+// was; one it accepts leaves every parameter legal and saves and reloads to itself. Either
+// way the audio that follows is finite and within the output bound.
+namespace
+{
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 512;
+
+struct Rig
+{
+    CindervaleAudioProcessor proc;
+    juce::MemoryBlock baseline;
+    juce::AudioBuffer<float> buffer{2, kBlock};
+
+    Rig()
+    {
+        // Away from the defaults, so a load that silently falls back to them shows.
+        const float values[cdv::ids::count] = {6.0f,  0.0f, 37.5f, 62.0f, 81.0f, 13.0f,
+                                               -4.5f, 44.0f, 0.0f,  71.0f, 1.0f};
+        for (int i = 0; i < cdv::ids::count; ++i)
+        {
+            auto* p = proc.apvts.getParameter(cdv::ids::all[i]);
+            p->setValueNotifyingHost(p->convertTo0to1(values[i]));
+        }
+        proc.getStateInformation(baseline);
+    }
+};
+
+bool acceptedByTheLoader(const uint8_t* data, size_t size)
+{
+    if (size < 9 || size > size_t(std::numeric_limits<int>::max()))
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, int(size));
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase("Cindervale");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    cdvfuzz::ensureFramework();
+    static Rig rig;
+    auto& proc = rig.proc;
+
+    // Same starting point for every input, so a failure replays on its own.
+    proc.setStateInformation(rig.baseline.getData(), int(rig.baseline.getSize()));
+    proc.prepareToPlay(kRate, kBlock);
+    const auto before = cdvfuzz::parameterValues(proc);
+
+    const int clippedSize = int(std::min(size, size_t(1) << 20));
+    proc.setStateInformation(data, clippedSize);
+
+    if (!acceptedByTheLoader(data, size_t(clippedSize)))
+    {
+        if (!cdvfuzz::sameValues(before, cdvfuzz::parameterValues(proc)))
+            cdvfuzz::fail("a blob the loader skips changed a parameter");
+    }
+    else
+    {
+        cdvfuzz::checkParametersLegal(proc);
+        const auto loaded = cdvfuzz::parameterValues(proc);
+        juce::MemoryBlock saved;
+        proc.getStateInformation(saved);
+        proc.setStateInformation(saved.getData(), int(saved.getSize()));
+        if (!cdvfuzz::sameValues(loaded, cdvfuzz::parameterValues(proc)))
+            cdvfuzz::fail("a loaded state did not survive its own save and reload");
+        juce::MemoryBlock savedAgain;
+        proc.getStateInformation(savedAgain);
+        if (savedAgain != saved)
+            cdvfuzz::fail("saving twice without changes gave different bytes");
+    }
+
+    uint32_t seed = 1u;
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4; ++b)
+    {
+        cdvfuzz::fillNoise(rig.buffer, 2, kBlock, seed, 0.5f);
+        proc.processBlock(rig.buffer, midi);
+        cdvfuzz::checkOutput(rig.buffer, 2, kBlock);
+        cdvfuzz::checkMeters(proc);
+    }
+    return 0;
+}
