@@ -38,7 +38,7 @@ enum Input : uint8_t
     kInputKinds
 };
 
-inline constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 8000.0,
+inline constexpr double kRates[] = {44100.0, 48000.0,  96000.0, 8000.0,
                                     22050.0, 192000.0, 88200.0, 176400.0};
 inline constexpr int kRateCount = int(sizeof(kRates) / sizeof(kRates[0]));
 inline constexpr int kMaxBlock = 4096;

@@ -17,7 +17,7 @@ struct Rig
     Rig()
     {
         // Away from the defaults, so a load that silently falls back to them shows.
-        const float values[cdv::ids::count] = {6.0f,  0.0f, 37.5f, 62.0f, 81.0f, 13.0f,
+        const float values[cdv::ids::count] = {6.0f,  0.0f,  37.5f, 62.0f, 81.0f, 13.0f,
                                                -4.5f, 44.0f, 0.0f,  71.0f, 1.0f};
         for (int i = 0; i < cdv::ids::count; ++i)
         {

@@ -129,22 +129,23 @@ struct Sequence
     Sequence& set(int index, float normalised)
     {
         const auto v = uint16_t(normalised * 65535.0f + 0.5f);
-        bytes.insert(bytes.end(), {ops::kSetParameter, uint8_t(index), 0, uint8_t(v & 0xff),
-                                   uint8_t(v >> 8)});
+        bytes.insert(bytes.end(),
+                     {ops::kSetParameter, uint8_t(index), 0, uint8_t(v & 0xff), uint8_t(v >> 8)});
         return *this;
     }
     Sequence& setRaw(int index, float value)
     {
         uint8_t b[4];
         std::memcpy(b, &value, 4);
-        bytes.insert(bytes.end(), {ops::kSetParameter, uint8_t(index), 0x80, b[0], b[1], b[2], b[3]});
+        bytes.insert(bytes.end(),
+                     {ops::kSetParameter, uint8_t(index), 0x80, b[0], b[1], b[2], b[3]});
         return *this;
     }
     Sequence& process(int n, ops::Input kind, uint8_t level, int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            bytes.insert(bytes.end(), {ops::kProcess, uint8_t(n & 0xff), uint8_t(n >> 8),
-                                       uint8_t(kind), level});
+            bytes.insert(bytes.end(),
+                         {ops::kProcess, uint8_t(n & 0xff), uint8_t(n >> 8), uint8_t(kind), level});
         return *this;
     }
     Sequence& tempo(double bpm)
@@ -175,8 +176,17 @@ void writeParameterCorpus(const fs::path& dir)
     fs::create_directories(dir);
     enum
     {
-        preset = 0, bypass, ns1, quality, aggression, leveler, output, reverbMix, reverbOn,
-        delayMix, delayOn
+        preset = 0,
+        bypass,
+        ns1,
+        quality,
+        aggression,
+        leveler,
+        output,
+        reverbMix,
+        reverbOn,
+        delayMix,
+        delayOn
     };
     std::vector<std::pair<std::string, Sequence>> seeds;
     for (int layout = 0; layout < 3; ++layout)
@@ -215,8 +225,9 @@ void writeParameterCorpus(const fs::path& dir)
     seeds.emplace_back("macros", macros);
 
     Sequence bursts(0, 1);
-    bursts.process(512, ops::kNoise, 20, 2).process(512, ops::kNonFinite, 3).process(
-        512, ops::kNoise, 20, 2);
+    bursts.process(512, ops::kNoise, 20, 2)
+        .process(512, ops::kNonFinite, 3)
+        .process(512, ops::kNoise, 20, 2);
     bursts.set(bypass, 1.0f).process(512, ops::kNonFinite, 9, 12).set(bypass, 0.0f);
     bursts.process(512, ops::kNoise, 20, 4);
     seeds.emplace_back("non-finite-bursts", bursts);

@@ -1,8 +1,10 @@
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 // Runs a fuzz target's entry point over files and folders of inputs, for builds without
@@ -11,8 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
+std::string current;
+
+// A broken invariant aborts; say which input it was.
+extern "C" void reportInput(int)
+{
+    std::fprintf(stderr, "while replaying %s\n", current.c_str());
+    std::signal(SIGABRT, SIG_DFL);
+    std::abort();
+}
+
 int replayFile(const std::filesystem::path& path)
 {
+    current = path.string();
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
@@ -23,6 +36,7 @@ int replayFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGABRT, reportInput);
     int count = 0;
     for (int i = 1; i < argc; ++i)
     {

@@ -1,6 +1,8 @@
 #include "CindervaleAudioProcessor.h"
 #include "ParameterIds.h"
 
+#include <cmath>
+
 // The saved state is the parameter tree as XML inside the framework's binary wrapping.
 
 void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -21,6 +23,12 @@ void CindervaleAudioProcessor::setStateInformation(const void* data, int sizeInB
         return;
 
     auto tree = juce::ValueTree::fromXml(*xml);
+    // A value that is not a number ("nan") would slip through the range limits and leave the
+    // parameter NaN; such a child counts as one without a value.
+    for (auto child : tree)
+        if (child.hasType("PARAM") && child.hasProperty("value") &&
+            std::isnan(static_cast<float>(child.getProperty("value"))))
+            child.removeProperty("value", nullptr);
     // A parameter the document does not mention keeps its current value: give it a child
     // holding that value, at the end, so the framework does not fall back to the default.
     juce::StringArray ids;

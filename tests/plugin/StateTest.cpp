@@ -157,6 +157,24 @@ TEST(State, LengthFieldLargerThanDataIsCut)
     EXPECT_FLOAT_EQ(realValue(p, "quality"), 77.0f);
 }
 
+TEST(State, ValuesThatAreNotNumbersStayInRange)
+{
+    // Text the number parser reads as NaN or infinity must not leave a parameter NaN.
+    CindervaleAudioProcessor p;
+    setParam(p, "ns1", 30.0f);
+    setParam(p, "quality", 60.0f);
+    setParam(p, "output", 3.0f);
+    const auto blob = blobFromXml("<Cindervale>"
+                                  "<PARAM id=\"ns1\" value=\"nan\"/>"
+                                  "<PARAM id=\"quality\" value=\"inf\"/>"
+                                  "<PARAM id=\"output\" value=\"-inf\"/>"
+                                  "</Cindervale>");
+    p.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(realValue(p, "ns1"), 0.0f);       // like a child without a value: the default
+    EXPECT_EQ(realValue(p, "quality"), 100.0f); // limited to the range
+    EXPECT_EQ(realValue(p, "output"), -24.0f);
+}
+
 TEST(State, LoadRules)
 {
     CindervaleAudioProcessor p;

@@ -1,9 +1,11 @@
+#include "MessagePump.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -70,7 +72,10 @@ struct AudioThread
 void pumpMessagesUntil(const std::atomic<bool>& done)
 {
     while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    {
+        cdvtest::pumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void setReal(CindervaleAudioProcessor& p, const char* id, float value)
@@ -142,7 +147,8 @@ TEST(Concurrency, ParameterChangesAndMeterReadsWhileAudioRuns)
             setReal(proc, cdv::ids::reverbOn, float(rng.nextInt(2)));
             setReal(proc, cdv::ids::delayOn, float(rng.nextInt(2)));
             setReal(proc, cdv::ids::preset, float(rng.nextInt(12)));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            cdvtest::pumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         automation.join();
         meters.join();
@@ -154,10 +160,10 @@ TEST(Concurrency, ParameterChangesAndMeterReadsWhileAudioRuns)
 
 TEST(Concurrency, StateSavesAndLoadsWhileAudioRuns)
 {
-    const std::vector<float> a = {3.0f, 0.0f, 12.5f, 80.0f, 20.0f, 55.5f, -6.0f, 40.0f, 1.0f,
-                                  10.0f, 0.0f};
-    const std::vector<float> b = {10.0f, 0.0f, 90.0f, 5.0f, 95.0f, 0.0f, 6.5f, 0.0f, 0.0f,
-                                  70.0f, 1.0f};
+    const std::vector<float> a = {3.0f,  0.0f,  12.5f, 80.0f, 20.0f, 55.5f,
+                                  -6.0f, 40.0f, 1.0f,  10.0f, 0.0f};
+    const std::vector<float> b = {10.0f, 0.0f, 90.0f, 5.0f,  95.0f, 0.0f,
+                                  6.5f,  0.0f, 0.0f,  70.0f, 1.0f};
     const auto stateA = stateWith(a);
     const auto stateB = stateWith(b);
     const auto& blobA = stateA.blob;
@@ -189,8 +195,8 @@ TEST(Concurrency, StateSavesAndLoadsWhileAudioRuns)
                 {
                     juce::MemoryBlock blob;
                     proc.getStateInformation(blob);
-                    const auto xml = juce::AudioProcessor::getXmlFromBinary(
-                        blob.getData(), int(blob.getSize()));
+                    const auto xml =
+                        juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
                     if (xml == nullptr || xml->getNumChildElements() != cdv::ids::count)
                         badSaves.fetch_add(1);
                 }

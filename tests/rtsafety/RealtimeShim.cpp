@@ -8,11 +8,11 @@
 // glibc's own entry points, so the replacements below can forward without recursion.
 extern "C"
 {
-void* __libc_malloc(size_t size);
-void __libc_free(void* p);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
+    void* __libc_malloc(size_t size);
+    void __libc_free(void* p);
+    void* __libc_calloc(size_t count, size_t size);
+    void* __libc_realloc(void* p, size_t size);
+    void* __libc_memalign(size_t alignment, size_t size);
 }
 
 namespace
@@ -69,87 +69,87 @@ bool isPowerOfTwo(size_t x)
 
 extern "C"
 {
-__attribute__((visibility("default"))) void* malloc(size_t size)
-{
-    noteAllocation();
-    return __libc_malloc(size);
-}
+    __attribute__((visibility("default"))) void* malloc(size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
 
-__attribute__((visibility("default"))) void free(void* p)
-{
-    if (p != nullptr && armed)
-        ++frees;
-    __libc_free(p);
-}
+    __attribute__((visibility("default"))) void free(void* p)
+    {
+        if (p != nullptr && armed)
+            ++frees;
+        __libc_free(p);
+    }
 
-__attribute__((visibility("default"))) void* calloc(size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
+    __attribute__((visibility("default"))) void* calloc(size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
 
-__attribute__((visibility("default"))) void* realloc(void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc(p, size);
-}
+    __attribute__((visibility("default"))) void* realloc(void* p, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc(p, size);
+    }
 
-__attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    __attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-__attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
+    __attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
 
-__attribute__((visibility("default"))) int posix_memalign(void** out, size_t alignment,
-                                                          size_t size)
-{
-    noteAllocation();
-    if (alignment % sizeof(void*) != 0 || !isPowerOfTwo(alignment))
-        return EINVAL;
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
+    __attribute__((visibility("default"))) int posix_memalign(void** out, size_t alignment,
+                                                              size_t size)
+    {
+        noteAllocation();
+        if (alignment % sizeof(void*) != 0 || !isPowerOfTwo(alignment))
+            return EINVAL;
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
 
-__attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m)
-{
-    noteLock(m);
-    if (realMutexLock == nullptr)
-        resolveLockFunctions();
-    return realMutexLock(m);
-}
+    __attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m)
+    {
+        noteLock(m);
+        if (realMutexLock == nullptr)
+            resolveLockFunctions();
+        return realMutexLock(m);
+    }
 
-__attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* m)
-{
-    noteLock(m);
-    if (realMutexTrylock == nullptr)
-        resolveLockFunctions();
-    return realMutexTrylock(m);
-}
+    __attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* m)
+    {
+        noteLock(m);
+        if (realMutexTrylock == nullptr)
+            resolveLockFunctions();
+        return realMutexTrylock(m);
+    }
 
-__attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l)
-{
-    noteLock(l);
-    if (realRdlock == nullptr)
-        resolveLockFunctions();
-    return realRdlock(l);
-}
+    __attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l)
+    {
+        noteLock(l);
+        if (realRdlock == nullptr)
+            resolveLockFunctions();
+        return realRdlock(l);
+    }
 
-__attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l)
-{
-    noteLock(l);
-    if (realWrlock == nullptr)
-        resolveLockFunctions();
-    return realWrlock(l);
-}
+    __attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l)
+    {
+        noteLock(l);
+        if (realWrlock == nullptr)
+            resolveLockFunctions();
+        return realWrlock(l);
+    }
 } // extern "C"
 
 namespace cdvtest::rt
@@ -181,6 +181,7 @@ bool shimIsLive()
 {
     // Ask the dynamic linker which definition a loaded module would bind to.
     return dlsym(RTLD_DEFAULT, "malloc") == reinterpret_cast<void*>(&malloc) &&
-           dlsym(RTLD_DEFAULT, "pthread_mutex_lock") == reinterpret_cast<void*>(&pthread_mutex_lock);
+           dlsym(RTLD_DEFAULT, "pthread_mutex_lock") ==
+               reinterpret_cast<void*>(&pthread_mutex_lock);
 }
 } // namespace cdvtest::rt

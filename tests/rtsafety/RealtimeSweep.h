@@ -64,12 +64,12 @@ struct SweepReport
         for (int i = 0; i < int(offenders.size()) && i < maxLines; ++i)
         {
             const auto& b = offenders[size_t(i)];
-            s += "preset " + std::to_string(b.preset) + " reverb " +
-                 std::to_string(b.combo & 1) + " delay " + std::to_string((b.combo >> 1) & 1) +
-                 " bypass " + std::to_string((b.combo >> 2) & 1) + " block " +
-                 std::to_string(b.samples) + ": " + std::to_string(b.counts.allocations) +
-                 " allocations, " + std::to_string(b.counts.frees) + " frees, " +
-                 std::to_string(b.counts.locks) + " locks\n";
+            s += "preset " + std::to_string(b.preset) + " reverb " + std::to_string(b.combo & 1) +
+                 " delay " + std::to_string((b.combo >> 1) & 1) + " bypass " +
+                 std::to_string((b.combo >> 2) & 1) + " block " + std::to_string(b.samples) + ": " +
+                 std::to_string(b.counts.allocations) + " allocations, " +
+                 std::to_string(b.counts.frees) + " frees, " + std::to_string(b.counts.locks) +
+                 " locks\n";
         }
         return s;
     }

@@ -58,8 +58,9 @@ TEST(RealtimeShim, CatchesEveryKindOfAllocation)
         {"operator new and delete",
          []
          {
-             auto v = std::make_unique<std::vector<float>>(16);
-             fresh = v->data();
+             // Through the volatile, so neither the object nor its storage can be elided.
+             fresh = new std::vector<float>(16);
+             delete static_cast<std::vector<float>*>(fresh);
              fresh = nullptr;
          },
          2, 2},

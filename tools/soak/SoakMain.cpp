@@ -14,6 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
+// The framework's own step of its message loop (plug-in builds have no timed dispatch loop).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 // Soak: long stretches of audio through the processor, faster than real time, with random
 // automation of every parameter, host tempo changes, voicing changes and state reloads.
 // Fails when any output sample is non-finite or reaches the bound of 4, or when the cost per
@@ -90,7 +96,11 @@ public:
     {
         std::uniform_real_distribution<float> u(0.0f, 1.0f);
         const float x = u(rng);
-        kind = x < 0.70f ? plucks : x < 0.82f ? silence : x < 0.92f ? noise : x < 0.995f ? hot : garbage;
+        kind = x < 0.70f    ? plucks
+               : x < 0.82f  ? silence
+               : x < 0.92f  ? noise
+               : x < 0.995f ? hot
+                            : garbage;
         samplesLeft = kind == garbage ? 64 : long(kRate * (0.5 + 3.0 * u(rng)));
     }
 
@@ -113,7 +123,8 @@ public:
                     phase[p] += increment[p];
                     if (phase[p] > 1.0f)
                         phase[p] -= 1.0f;
-                    l += amp[p] * (phase[p] < 0.5f ? 4.0f * phase[p] - 1.0f : 3.0f - 4.0f * phase[p]);
+                    l += amp[p] *
+                         (phase[p] < 0.5f ? 4.0f * phase[p] - 1.0f : 3.0f - 4.0f * phase[p]);
                 }
                 for (float& a : amp)
                     a *= decay;
@@ -260,7 +271,8 @@ int main(int argc, char** argv)
             {
                 const float t = unit(rng);
                 head.mode = t < 0.05f ? 0 : t < 0.1f ? 1 : 2;
-                head.bpm = t < 0.85f ? 20.0 + 380.0 * double(unit(rng)) : 1000.0 * double(unit(rng));
+                head.bpm =
+                    t < 0.85f ? 20.0 + 380.0 * double(unit(rng)) : 1000.0 * double(unit(rng));
                 ++tempoChanges;
             }
             else if (what < 0.92f)
@@ -272,7 +284,8 @@ int main(int argc, char** argv)
             }
             else if (what < 0.97f)
             {
-                const auto& s = snapshots[size_t(unit(rng) * float(snapshots.size())) % snapshots.size()];
+                const auto& s =
+                    snapshots[size_t(unit(rng) * float(snapshots.size())) % snapshots.size()];
                 proc.setStateInformation(s.getData(), int(s.getSize()));
                 ++stateLoads;
             }
@@ -280,7 +293,8 @@ int main(int argc, char** argv)
 
         const float pick = unit(rng);
         const int sizes[] = {256, 512, 1024};
-        int n = pick < 0.7f ? sizes[int(unit(rng) * 3.0f) % 3] : 1 + int(unit(rng) * kMaxBlock) % kMaxBlock;
+        int n = pick < 0.7f ? sizes[int(unit(rng) * 3.0f) % 3]
+                            : 1 + int(unit(rng) * kMaxBlock) % kMaxBlock;
         n = int(std::min<long>(n, totalSamples - done));
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, n);
         source.fill(block.getWritePointer(0), block.getWritePointer(1), n);
@@ -323,7 +337,9 @@ int main(int argc, char** argv)
         const auto now = std::chrono::steady_clock::now();
         if (now - lastPump > std::chrono::milliseconds(100))
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+            while (juce::dispatchNextMessageOnSystemQueue(true))
+            {
+            }
             lastPump = now;
         }
     }
