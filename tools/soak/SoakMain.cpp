@@ -34,7 +34,7 @@ constexpr int kSegments = 10;
 constexpr float kBound = 4.0f;
 // Late cost per sample may exceed early cost by this factor before it counts as growth.
 constexpr double kCpuGrowthLimit = 1.5;
-constexpr long kHeapGrowthLimit = 256 * 1024;
+constexpr long kHeapGrowthLimit = 64 * 1024;
 
 double threadCpuSeconds()
 {
@@ -174,10 +174,17 @@ private:
     float decay = 0.999f;
 };
 
+// Blocks cost very different amounts with the effects on or off and with the bypass engaged,
+// and the random automation leaves each state in place for a while; cost is kept per state so
+// the early and late parts of the run can be compared for the same mix of states.
+constexpr int kStates = 8; // bit 0 reverb on, bit 1 delay on, bit 2 bypass on
+
 struct Segment
 {
     double cpuSeconds = 0.0;
     long samples = 0;
+    double stateCpu[kStates] = {};
+    long stateSamples[kStates] = {};
     long rss = 0;
     long heap = 0;
     double nsPerSample() const { return samples > 0 ? 1e9 * cpuSeconds / double(samples) : 0.0; }
@@ -193,6 +200,20 @@ void setNormalised(juce::AudioProcessorParameter* p, float v)
 
 int main(int argc, char** argv)
 {
+    // The allocator's per-thread caches hold freed blocks that still count as in use, which
+    // would read as slow growth; run without them so the heap figure is exact.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr || std::strstr(tunables, "glibc.malloc.tcache_count=0") == nullptr)
+    {
+        std::string value = "glibc.malloc.tcache_count=0";
+        if (tunables != nullptr && *tunables != '\0')
+            value = std::string(tunables) + ":" + value;
+        setenv("GLIBC_TUNABLES", value.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("soak: cannot restart itself");
+        return 2;
+    }
+
     double seconds = 600.0;
     unsigned seed = unsigned(std::random_device{}());
     for (int i = 1; i < argc; ++i)
@@ -303,9 +324,14 @@ int main(int argc, char** argv)
         proc.processBlock(block, midi);
         const double t1 = threadCpuSeconds();
 
+        const int state = (reverbOnParam->getValue() > 0.5f ? 1 : 0) +
+                          (delayOnParam->getValue() > 0.5f ? 2 : 0) +
+                          (bypassParam->getValue() > 0.5f ? 4 : 0);
         auto& seg = segments[size_t(std::min<long>(done / segmentSamples, kSegments - 1))];
         seg.cpuSeconds += t1 - t0;
         seg.samples += n;
+        seg.stateCpu[state] += t1 - t0;
+        seg.stateSamples[state] += n;
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -356,25 +382,43 @@ int main(int argc, char** argv)
         std::printf("%7d  %9.1f  %7ld  %8ld\n", s, segments[size_t(s)].nsPerSample(),
                     segments[size_t(s)].rss / 1024, segments[size_t(s)].heap / 1024);
 
-    // Early: segments 1 and 2 (0 includes the first touches of every line); late: the last two.
-    auto cost = [&](int a, int b)
+    // Early: segments 1 to 3 (0 includes the first touches of every line); late: the last
+    // three. Each state's cost per sample in either part, weighted by how much of the whole run
+    // was spent in that state.
+    auto weightedCost = [&](int first, int last)
     {
-        double cpu = 0.0;
-        long samples = 0;
-        for (int s = a; s <= b; ++s)
+        double sum = 0.0;
+        long weight = 0;
+        for (int st = 0; st < kStates; ++st)
         {
-            cpu += segments[size_t(s)].cpuSeconds;
-            samples += segments[size_t(s)].samples;
+            long runSamples = 0, early = 0, late = 0;
+            for (int seg = 0; seg < kSegments; ++seg)
+            {
+                runSamples += segments[size_t(seg)].stateSamples[st];
+                early += seg >= 1 && seg <= 3 ? segments[size_t(seg)].stateSamples[st] : 0;
+                late += seg >= kSegments - 3 ? segments[size_t(seg)].stateSamples[st] : 0;
+            }
+            if (early == 0 || late == 0)
+                continue; // a state seen only at one end cannot be compared
+            double cpu = 0.0;
+            long samples = 0;
+            for (int seg = first; seg <= last; ++seg)
+            {
+                cpu += segments[size_t(seg)].stateCpu[st];
+                samples += segments[size_t(seg)].stateSamples[st];
+            }
+            sum += double(runSamples) * 1e9 * cpu / double(samples);
+            weight += runSamples;
         }
-        return 1e9 * cpu / double(std::max(samples, 1L));
+        return weight > 0 ? sum / double(weight) : 0.0;
     };
-    const double early = cost(1, 2);
-    const double late = cost(kSegments - 2, kSegments - 1);
+    const double early = weightedCost(1, 3);
+    const double late = weightedCost(kSegments - 3, kSegments - 1);
     const long heapGrowth = segments[kSegments - 1].heap - segments[1].heap;
     const long rssGrowth = segments[kSegments - 1].rss - segments[1].rss;
     std::printf("cost early %.1f ns/sample, late %.1f (x%.2f, limit x%.2f)\n", early, late,
                 late / early, kCpuGrowthLimit);
-    std::printf("heap growth %ld bytes (limit %ld), resident growth %ld KiB, peak |y| %.3f\n",
+    std::printf("heap growth %ld bytes (limit %ld), resident growth %ld KiB, peak |y| %.7f\n",
                 heapGrowth, kHeapGrowthLimit, rssGrowth / 1024, peak);
 
     int failures = 0;
@@ -384,7 +428,7 @@ int main(int argc, char** argv)
                     double(kBound));
         ++failures;
     }
-    if (late > early * kCpuGrowthLimit)
+    if (early <= 0.0 || late > early * kCpuGrowthLimit)
     {
         std::printf("FAIL: cost per sample grew\n");
         ++failures;
