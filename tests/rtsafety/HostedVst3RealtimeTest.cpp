@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 // The built VST3 loaded through the framework's hosting classes, as a host would. The count
-// covers the host's processBlock call: the hosting layer, the plug-in's VST3 wrapper and our
-// processBlock. The wrapper takes the processor's callback lock around every block; that one
-// lock is measured on an empty block (where our processBlock returns at once) and must be the
-// only lock any block takes. Allocations and frees must be zero throughout.
+// covers the host's processBlock call: the framework's hosting layer, the plug-in's VST3
+// wrapper and our processBlock. The framework does some work of its own there on every block
+// (the wrapper takes the processor's callback lock and allocates and frees a small buffer
+// map; the hosting layer takes two locks), so the check is differential: a block of no samples,
+// which our processBlock returns from at once, measures the framework's share, and every
+// block of audio, for every voicing and switch setting, must do exactly that and nothing more,
+// down to the same locks in the same order. The processor linked in on its own is held to
+// zero in ProcessorRealtimeTest.cpp.
 namespace
 {
 juce::String pluginPath()
@@ -39,12 +44,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::String& error)
                                                 error);
 }
 
-void processEmptyBlock(juce::AudioProcessor& proc, int channels)
+// A block of no samples, built ahead so that running it allocates nothing on the host's side.
+struct EmptyBlock
 {
-    juce::AudioBuffer<float> empty(channels, 0);
+    explicit EmptyBlock(int channels) : buffer(channels, 0) {}
+    void run(juce::AudioProcessor& proc) { proc.processBlock(buffer, midi); }
+
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
-    proc.processBlock(empty, midi);
-}
+};
 
 // A stream into fixed storage, so that writing to it allocates nothing on the host's side.
 class FixedStream : public Steinberg::IBStream
@@ -107,7 +115,16 @@ TEST(HostedVst3Realtime, ShimSeesInsideTheLoadedModule)
     auto plugin = loadPlugin(error);
     ASSERT_NE(plugin, nullptr) << error;
     ASSERT_TRUE(cdvtest::rt::shimIsLive());
-    auto* component = static_cast<Steinberg::Vst::IComponent*>(plugin->getPlatformSpecificData());
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client(const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+    } finder;
+    plugin->getExtensions(finder);
+    auto* component = finder.component;
     ASSERT_NE(component, nullptr);
 
     FixedStream stream;
@@ -124,7 +141,7 @@ TEST(HostedVst3Realtime, ShimSeesInsideTheLoadedModule)
     EXPECT_GT(counts.locks, 0);
 }
 
-TEST(HostedVst3Realtime, BlocksAllocateNothingAndTakeOnlyTheWrapperLock)
+TEST(HostedVst3Realtime, BlocksDoNothingBeyondTheFrameworksShare)
 {
     const LayoutCase layouts[] = {
         {"stereo to stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()},
@@ -152,32 +169,35 @@ TEST(HostedVst3Realtime, BlocksAllocateNothingAndTakeOnlyTheWrapperLock)
         const int ins = layoutCase.in.size();
         const int channels = std::max(ins, layoutCase.out.size());
 
-        // The wrapper's own lock, seen on a block our processBlock does nothing with.
-        processEmptyBlock(*plugin, channels);
-        cdvtest::rt::Counts empty;
-        const void* wrapperLock = nullptr;
+        // The framework's own share, seen on a block our processBlock does nothing with.
+        EmptyBlock emptyBlock(channels);
+        emptyBlock.run(*plugin);
+        cdvtest::rt::Counts framework;
+        std::array<const void*, cdvtest::rt::kMaxRecordedLocks> frameworkLocks{};
         {
             cdvtest::rt::ArmedScope scope;
-            processEmptyBlock(*plugin, channels);
-            empty = scope.counts();
-            wrapperLock = scope.lockAddress(0);
+            emptyBlock.run(*plugin);
+            framework = scope.counts();
+            for (int i = 0; i < cdvtest::rt::kMaxRecordedLocks; ++i)
+                frameworkLocks[size_t(i)] = scope.lockAddress(i);
         }
-        EXPECT_EQ(empty.allocations, 0);
-        EXPECT_EQ(empty.frees, 0);
-        ASSERT_EQ(empty.locks, 1);
+        ASSERT_LE(framework.locks, cdvtest::rt::kMaxRecordedLocks);
+        std::printf("[ framework ] %s: %ld allocations, %ld frees, %ld locks per block\n",
+                    layoutCase.name, framework.allocations, framework.frees, framework.locks);
 
         // Parameter changes reach the plug-in on an empty block outside the count, as a host
         // flushing parameters would; the first armed block then runs with the new values.
-        const auto report = cdvtest::rt::sweepVoicingsAndSwitches(
-            *plugin, ins, channels, [&] { processEmptyBlock(*plugin, channels); });
+        const auto report = cdvtest::rt::sweepVoicingsAndSwitches(*plugin, ins, channels,
+                                                                  [&] { emptyBlock.run(*plugin); });
 
         EXPECT_EQ(report.blocks, 12L * 8 * 8 * 3);
-        EXPECT_EQ(report.total.allocations, 0) << report.describe();
-        EXPECT_EQ(report.total.frees, 0) << report.describe();
-        long foreignLocks = 0;
+        long extra = 0;
         for (const auto& block : report.all)
-            foreignLocks += block.counts.locks != 1 || block.locks[0] != wrapperLock;
-        EXPECT_EQ(foreignLocks, 0) << report.describe();
+            extra += block.counts.allocations != framework.allocations ||
+                     block.counts.frees != framework.frees ||
+                     block.counts.locks != framework.locks || block.locks != frameworkLocks;
+        EXPECT_EQ(extra, 0) << "blocks doing more than the framework's share:\n"
+                            << report.describe();
         EXPECT_EQ(report.nonFinite, 0);
         EXPECT_GT(report.peak, 0.05f);
 
