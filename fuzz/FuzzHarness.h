@@ -67,6 +67,17 @@ inline bool sameValues(const Values& a, const Values& b)
 }
 
 // Every parameter finite, inside its range and on its step.
+// Fails unless the two sets of values are the same, showing both.
+inline void expectSameValues(const Values& expected, const Values& actual, const char* what)
+{
+    if (sameValues(expected, actual))
+        return;
+    for (int i = 0; i < cdv::ids::count; ++i)
+        std::fprintf(stderr, "%-11s %.9g -> %.9g\n", cdv::ids::all[i], double(expected[size_t(i)]),
+                     double(actual[size_t(i)]));
+    fail(what);
+}
+
 inline void checkParametersLegal(CindervaleAudioProcessor& p)
 {
     for (const char* id : cdv::ids::all)

@@ -171,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             proc.getStateInformation(saved);
             proc.setStateInformation(rig.defaults.getData(), int(rig.defaults.getSize()));
             proc.setStateInformation(saved.getData(), int(saved.getSize()));
-            if (allNumbers && !cdvfuzz::sameValues(before, cdvfuzz::parameterValues(proc)))
-                cdvfuzz::fail("a state round trip changed a parameter");
+            if (allNumbers)
+                cdvfuzz::expectSameValues(before, cdvfuzz::parameterValues(proc),
+                                          "a state round trip changed a parameter");
             break;
         }
         default:

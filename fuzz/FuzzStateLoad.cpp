@@ -1,8 +1,10 @@
 #include "FuzzHarness.h"
 
-// Arbitrary bytes as a saved state. A blob the loader must skip leaves every parameter as it
-// was; one it accepts leaves every parameter legal and saves and reloads to itself. Either
-// way the audio that follows is finite and within the output bound.
+// Arbitrary bytes as a saved state. A blob without a document the framework can parse, or
+// with another root element, leaves every parameter as it was. Any other blob (which the
+// loader may still refuse, as it does documents that are not well-formed in ways the parser
+// lets through) leaves every parameter legal, and the state then saves and reloads to itself.
+// Either way the audio that follows is finite and within the output bound.
 namespace
 {
 constexpr double kRate = 44100.0;
@@ -28,7 +30,7 @@ struct Rig
     }
 };
 
-bool acceptedByTheLoader(const uint8_t* data, size_t size)
+bool parsesWithOurRoot(const uint8_t* data, size_t size)
 {
     if (size < 9 || size > size_t(std::numeric_limits<int>::max()))
         return false;
@@ -51,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int clippedSize = int(std::min(size, size_t(1) << 20));
     proc.setStateInformation(data, clippedSize);
 
-    if (!acceptedByTheLoader(data, size_t(clippedSize)))
+    if (!parsesWithOurRoot(data, size_t(clippedSize)))
     {
-        if (!cdvfuzz::sameValues(before, cdvfuzz::parameterValues(proc)))
-            cdvfuzz::fail("a blob the loader skips changed a parameter");
+        cdvfuzz::expectSameValues(before, cdvfuzz::parameterValues(proc),
+                                  "a blob the loader skips changed a parameter");
     }
     else
     {
@@ -63,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         juce::MemoryBlock saved;
         proc.getStateInformation(saved);
         proc.setStateInformation(saved.getData(), int(saved.getSize()));
-        if (!cdvfuzz::sameValues(loaded, cdvfuzz::parameterValues(proc)))
-            cdvfuzz::fail("a loaded state did not survive its own save and reload");
+        cdvfuzz::expectSameValues(loaded, cdvfuzz::parameterValues(proc),
+                                  "a loaded state did not survive its own save and reload");
         juce::MemoryBlock savedAgain;
         proc.getStateInformation(savedAgain);
         if (savedAgain != saved)

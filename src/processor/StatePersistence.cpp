@@ -5,6 +5,24 @@
 
 // The saved state is the parameter tree as XML inside the framework's binary wrapping.
 
+namespace
+{
+// An element naming one attribute twice is not well-formed XML, though the framework's parser
+// takes it; the value tree would then hold both, use the first and save only the last.
+bool repeatsAnAttribute(const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+    for (int i = 1; i < count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName(i) == element.getAttributeName(j))
+                return true;
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute(*child))
+            return true;
+    return false;
+}
+} // namespace
+
 void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const auto state = apvts.copyState();
@@ -20,6 +38,8 @@ void CindervaleAudioProcessor::setStateInformation(const void* data, int sizeInB
     if (xml == nullptr)
         return;
     if (!xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return;
+    if (repeatsAnAttribute(*xml))
         return;
 
     auto tree = juce::ValueTree::fromXml(*xml);

@@ -175,6 +175,26 @@ TEST(State, ValuesThatAreNotNumbersStayInRange)
     EXPECT_EQ(realValue(p, "output"), -24.0f);
 }
 
+TEST(State, RepeatedAttributeIsNotWellFormedAndChangesNothing)
+{
+    // Written by hand: the framework's own writer never repeats an attribute.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cindervale>"
+                             "<PARAM id=\"reverb_mix\" value=\"60\" value=\"1\"/>"
+                             "<PARAM id=\"ns1\" value=\"80\"/></Cindervale>";
+    juce::MemoryBlock blob;
+    const uint32_t n = uint32_t(text.size());
+    const unsigned char header[8] = {
+        0x56, 0x43, 0x32, 0x21, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    blob.append(header, 8);
+    blob.append(text.data(), text.size());
+    blob.append("", 1);
+
+    CindervaleAudioProcessor p;
+    const auto before = allValues(p);
+    p.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(allValues(p), before);
+}
+
 TEST(State, LoadRules)
 {
     CindervaleAudioProcessor p;
