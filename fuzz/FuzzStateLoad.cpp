@@ -1,5 +1,8 @@
 #include "FuzzHarness.h"
 
+#include <algorithm>
+#include <limits>
+
 // Arbitrary bytes as a saved state. A blob without a document the framework can parse, or
 // with another root element, leaves every parameter as it was. Any other blob (which the
 // loader may still refuse, as it does documents that are not well-formed in ways the parser
@@ -30,11 +33,23 @@ struct Rig
     }
 };
 
+// Whether the blob holds a document of ours at all: the magic number, a positive length, text
+// that is valid UTF-8 (the framework's XML reader is only fed that) and a root element of our
+// name.
 bool parsesWithOurRoot(const uint8_t* data, size_t size)
 {
-    if (size < 9 || size > size_t(std::numeric_limits<int>::max()))
+    if (size < 9 || size > size_t(std::numeric_limits<int>::max()) ||
+        std::memcmp(data, "VC2!", 4) != 0)
         return false;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, int(size));
+    const auto length = int32_t(uint32_t(data[4]) | uint32_t(data[5]) << 8 |
+                                uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24);
+    if (length < 1)
+        return false;
+    const auto* text = reinterpret_cast<const char*>(data) + 8;
+    const int bytes = std::min(int(length), int(size) - 8);
+    if (!juce::CharPointer_UTF8::isValidString(text, bytes))
+        return false;
+    const auto xml = juce::parseXML(juce::String::fromUTF8(text, bytes));
     return xml != nullptr && xml->getTagName().equalsIgnoreCase("Cindervale");
 }
 } // namespace

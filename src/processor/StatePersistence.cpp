@@ -1,7 +1,9 @@
 #include "CindervaleAudioProcessor.h"
 #include "ParameterIds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 // The saved state is the parameter tree as XML inside the framework's binary wrapping.
 
@@ -21,6 +23,25 @@ bool repeatsAnAttribute(const juce::XmlElement& element)
             return true;
     return false;
 }
+
+// The framework's XML-in-binary unwrapping, with one guard added: its XML reader can step past
+// the end of text that is not valid UTF-8 (a damaged project file), and such text is no
+// well-formed document anyway.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
+    const auto length =
+        static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length < 1)
+        return nullptr;
+    const char* text = static_cast<const char*>(data) + 8;
+    const int bytes = std::min(length, sizeInBytes - 8);
+    if (!juce::CharPointer_UTF8::isValidString(text, bytes))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text, bytes));
+}
 } // namespace
 
 void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -32,9 +53,7 @@ void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void CindervaleAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 9)
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
     if (!xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
