@@ -5,8 +5,8 @@
 
 // Sequences of parameter values, tempos, block sizes, inputs, re-preparations and state round
 // trips (the byte language is in FuzzOps.h). Whatever the sequence, every output sample is
-// finite and within the bound, the meters are numbers, and a state round trip returns every
-// parameter that holds a number exactly.
+// finite and within the bound, the meters are numbers, every parameter stays legal, and a
+// state round trip returns every parameter exactly.
 namespace
 {
 namespace ops = cdvfuzz::ops;
@@ -128,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto* param = params[in.u8() % params.size()];
             const uint8_t mode = in.u8();
             const float value = mode < 0x80 ? float(in.u16()) / 65535.0f : in.f32();
-            param->setValueNotifyingHost(value);
+            // Out-of-range and infinite values are fair game; NaN is left out: the framework's
+            // parameter classes store it as it comes, and hosts must send numbers.
+            if (!std::isnan(value))
+                param->setValueNotifyingHost(value);
             break;
         }
         case ops::kProcess:
@@ -137,7 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t kind = in.u8();
             const uint8_t level = in.u8();
             if (samples + n > ops::kMaxSamplesPerInput)
+            {
+                cdvfuzz::checkParametersLegal(proc);
                 return 0;
+            }
             samples += n;
             juce::AudioBuffer<float> block(rig.storage.getArrayOfWritePointers(), channels, n);
             fillInput(block, ins, n, kind, level, seed);
@@ -161,24 +167,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case ops::kStateRoundTrip:
         {
+            cdvfuzz::checkParametersLegal(proc);
             const auto before = cdvfuzz::parameterValues(proc);
-            // A host that sends NaN leaves a parameter with no number to save; the round trip
-            // is only checked for parameters that hold numbers.
-            bool allNumbers = true;
-            for (const float v : before)
-                allNumbers = allNumbers && !std::isnan(v);
             juce::MemoryBlock saved;
             proc.getStateInformation(saved);
             proc.setStateInformation(rig.defaults.getData(), int(rig.defaults.getSize()));
             proc.setStateInformation(saved.getData(), int(saved.getSize()));
-            if (allNumbers)
-                cdvfuzz::expectSameValues(before, cdvfuzz::parameterValues(proc),
-                                          "a state round trip changed a parameter");
+            cdvfuzz::expectSameValues(before, cdvfuzz::parameterValues(proc),
+                                      "a state round trip changed a parameter");
             break;
         }
         default:
             break;
         }
     }
+    cdvfuzz::checkParametersLegal(proc);
     return 0;
 }
