@@ -3,11 +3,40 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
 namespace
 {
 thread_local bool armed = false;
 thread_local long allocations = 0;
 
+#if defined(__SANITIZE_THREAD__)
+#define CDV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CDV_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef CDV_THREAD_SANITIZER
+// The thread sanitizer's runtime defines operator new itself; count through its allocation
+// hook instead, which sees malloc and operator new alike.
+void onAllocation(const volatile void*, std::size_t)
+{
+    if (armed)
+        ++allocations;
+}
+
+struct HookInstaller
+{
+    HookInstaller() { __sanitizer_install_malloc_and_free_hooks(onAllocation, nullptr); }
+} hookInstaller;
+} // namespace
+#else
 void* countedAlloc(std::size_t size)
 {
     if (armed)
@@ -42,6 +71,7 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 namespace cdvtest
 {
