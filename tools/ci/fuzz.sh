@@ -34,9 +34,11 @@ for pair in fuzz_state_load:state fuzz_parameter_sequences:params; do
         -print_final_stats=1 -artifact_prefix="$artifacts/$target-" >"$log" 2>&1
     status=$?
     set -e
-    # The progress lines are many; the start, the end and any report are what matter.
-    grep -v '^#[0-9]*[[:space:]]*\(NEW\|REDUCE\|pulse\)' "$log" | tail -n 60 || true
-    if [ "$status" -ne 0 ]; then
+    if [ "$status" -eq 0 ]; then
+        grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::)' "$log" || true
+    else
+        # The whole report, without the fuzzer's progress lines.
+        grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$log" | head -n 200 || true
         echo "== $target FAILED (exit $status); inputs in $artifacts" >&2
         exit "$status"
     fi
