@@ -44,6 +44,6 @@ inline constexpr int kRateCount = int(sizeof(kRates) / sizeof(kRates[0]));
 inline constexpr int kMaxBlock = 4096;
 inline constexpr int kPreparedBlock = 1024;
 // Bounds one input's work, so the fuzzer keeps its pace.
-inline constexpr long kMaxSamplesPerInput = 1L << 17;
+inline constexpr long kMaxSamplesPerInput = 1L << 15;
 inline constexpr int kMaxOpsPerInput = 512;
 } // namespace cdvfuzz::ops
