@@ -7,13 +7,14 @@
 configure_instrumented() {
     local dir=$1 sanitizers=$2
     shift 2
+    mkdir -p "$dir"
     CC=clang-14 CXX=clang++-14 cmake -S "$ROOT" -B "$dir" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DCINDERVALE_BUILD_BENCH=OFF \
         -DCINDERVALE_SANITIZERS="$sanitizers" \
-        "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+        "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 
 # One folder serves both the address/undefined unit-test run and the fuzz targets.
