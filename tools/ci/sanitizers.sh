@@ -38,6 +38,10 @@ run_tsan() {
 case $which in
 asan) run_asan ;;
 tsan) run_tsan ;;
-all) run_asan && run_tsan ;;
+all)
+    # Called one after the other, not joined by &&, so that errexit holds inside each.
+    run_asan
+    run_tsan
+    ;;
 *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
 esac
