@@ -29,7 +29,7 @@ run_tsan() {
     local start=$SECONDS
     configure_instrumented "$ROOT/build-tsan" thread
     cmake --build "$ROOT/build-tsan" -j"$JOBS" --target plugin_tests concurrency_tests
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tools/ci/tsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     "$ROOT/build-tsan/tests/plugin/plugin_tests" --gtest_brief=1
     "$ROOT/build-tsan/tests/rtsafety/concurrency_tests" --gtest_brief=1
     echo "== tsan done in $((SECONDS - start)) s"
