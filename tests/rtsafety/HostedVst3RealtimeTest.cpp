@@ -191,13 +191,13 @@ TEST(HostedVst3Realtime, BlocksDoNothingBeyondTheFrameworksShare)
                                                                   [&] { emptyBlock.run(*plugin); });
 
         EXPECT_EQ(report.blocks, 12L * 8 * 8 * 3);
-        long extra = 0;
+        cdvtest::rt::SweepReport beyond; // blocks doing other than the framework's share
         for (const auto& block : report.all)
-            extra += block.counts.allocations != framework.allocations ||
-                     block.counts.frees != framework.frees ||
-                     block.counts.locks != framework.locks || block.locks != frameworkLocks;
-        EXPECT_EQ(extra, 0) << "blocks doing more than the framework's share:\n"
-                            << report.describe();
+            if (block.counts.allocations != framework.allocations ||
+                block.counts.frees != framework.frees || block.counts.locks != framework.locks ||
+                block.locks != frameworkLocks)
+                beyond.offenders.push_back(block);
+        EXPECT_EQ(beyond.offenders.size(), 0u) << beyond.describe();
         EXPECT_EQ(report.nonFinite, 0);
         EXPECT_GT(report.peak, 0.05f);
 
