@@ -12,15 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
-// The built VST3 loaded through the framework's hosting classes, as a host would. The count
-// covers the host's processBlock call: the framework's hosting layer, the plug-in's VST3
-// wrapper and our processBlock. The framework does some work of its own there on every block
-// (the wrapper allocates and frees a small buffer map and takes the processor's callback lock,
-// the hosting layer takes locks of its own: one allocation and four locks in all), so the
-// check is differential: a block of no samples,
-// which our processBlock returns from at once, measures the framework's share, and every
-// block of audio, for every voicing and switch setting, must do exactly that and nothing more,
-// down to the same locks in the same order. The processor linked in on its own is held to
+// The built VST3 loaded through the framework's hosting classes, as a host would. The count covers
+// the host's processBlock call: the framework's hosting layer, the plug-in's VST3 wrapper and our
+// processBlock. The framework does some work of its own there on every block (the wrapper allocates
+// and frees a small buffer map and takes the processor's callback lock, the hosting layer takes
+// locks of its own: one allocation and four locks in all), so the check is differential: a block of
+// no samples, which our processBlock returns from at once, measures the framework's share, and
+// every block of audio, for every voicing and switch setting, must do exactly that and nothing
+// more, down to the same locks in the same order. The processor linked in on its own is held to
 // zero in ProcessorRealtimeTest.cpp.
 namespace
 {
