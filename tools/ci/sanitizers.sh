@@ -30,7 +30,9 @@ run_tsan() {
     configure_instrumented "$ROOT/build-tsan" thread
     cmake --build "$ROOT/build-tsan" -j"$JOBS" --target plugin_tests concurrency_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    "$ROOT/build-tsan/tests/plugin/plugin_tests" --gtest_brief=1
+    # The allocation-counting tests need their own operator new, which this runtime owns; they
+    # run in the other builds.
+    "$ROOT/build-tsan/tests/plugin/plugin_tests" --gtest_brief=1 --gtest_filter='-*Allocat*'
     "$ROOT/build-tsan/tests/rtsafety/concurrency_tests" --gtest_brief=1
     echo "== tsan done in $((SECONDS - start)) s"
 }
