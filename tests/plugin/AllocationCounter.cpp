@@ -8,6 +8,19 @@ namespace
 thread_local bool armed = false;
 thread_local long allocations = 0;
 
+#if defined(__SANITIZE_THREAD__)
+#define CDV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CDV_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef CDV_THREAD_SANITIZER
+// The thread sanitizer's runtime defines operator new itself and offers no allocation hook, so
+// nothing is counted in that build; its run leaves the allocation tests out.
+} // namespace
+#else
 void* countedAlloc(std::size_t size)
 {
     if (armed)
@@ -42,6 +55,7 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#endif
 
 namespace cdvtest
 {

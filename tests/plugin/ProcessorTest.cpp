@@ -147,6 +147,17 @@ TEST(Processor, SafetyStageCurve)
     EXPECT_LE(cdv::outputSafety(3.0e38f), 4.0f);
 }
 
+TEST(Processor, SafetyStageNeverReachesFour)
+{
+    // Huge samples (a bypassed burst of garbage) used to round up to exactly 4.
+    for (const float x : {1.7e7f, 1e10f, 1e30f, 3.4e38f})
+    {
+        EXPECT_LT(cdv::outputSafety(x), 4.0f) << x;
+        EXPECT_GT(cdv::outputSafety(-x), -4.0f) << x;
+    }
+    EXPECT_EQ(cdv::outputSafety(1e30f), 3.99999976f);
+}
+
 TEST(Processor, SafetyStageRunsOnFullyBypassedBlocks)
 {
     CindervaleAudioProcessor p;

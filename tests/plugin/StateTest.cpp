@@ -31,6 +31,19 @@ juce::String xmlTextOf(const juce::MemoryBlock& blob)
                                   int(blob.getSize()) - 9);
 }
 
+// The binary wrapping around text written by hand, which may be anything.
+juce::MemoryBlock rawBlob(const std::string& text)
+{
+    juce::MemoryBlock blob;
+    const uint32_t n = uint32_t(text.size());
+    const unsigned char header[8] = {
+        0x56, 0x43, 0x32, 0x21, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    blob.append(header, 8);
+    blob.append(text.data(), text.size());
+    blob.append("", 1);
+    return blob;
+}
+
 std::vector<float> allValues(CindervaleAudioProcessor& p)
 {
     std::vector<float> v;
@@ -155,6 +168,54 @@ TEST(State, LengthFieldLargerThanDataIsCut)
     static_cast<unsigned char*>(blob.getData())[6] = 0x7f; // claims far more text than present
     p.setStateInformation(blob.getData(), int(blob.getSize()));
     EXPECT_FLOAT_EQ(realValue(p, "quality"), 77.0f);
+}
+
+TEST(State, ValuesThatAreNotNumbersStayInRange)
+{
+    // Text the number parser reads as NaN or infinity must not leave a parameter NaN.
+    CindervaleAudioProcessor p;
+    setParam(p, "ns1", 30.0f);
+    setParam(p, "quality", 60.0f);
+    setParam(p, "output", 3.0f);
+    const auto blob = blobFromXml("<Cindervale>"
+                                  "<PARAM id=\"ns1\" value=\"nan\"/>"
+                                  "<PARAM id=\"quality\" value=\"inf\"/>"
+                                  "<PARAM id=\"output\" value=\"-inf\"/>"
+                                  "</Cindervale>");
+    p.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(realValue(p, "ns1"), 0.0f);       // like a child without a value: the default
+    EXPECT_EQ(realValue(p, "quality"), 100.0f); // limited to the range
+    EXPECT_EQ(realValue(p, "output"), -24.0f);
+}
+
+TEST(State, RepeatedAttributeIsNotWellFormedAndChangesNothing)
+{
+    // Written by hand: the framework's own writer never repeats an attribute.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cindervale>"
+                             "<PARAM id=\"reverb_mix\" value=\"60\" value=\"1\"/>"
+                             "<PARAM id=\"ns1\" value=\"80\"/></Cindervale>";
+    const auto blob = rawBlob(text);
+
+    CindervaleAudioProcessor p;
+    const auto before = allValues(p);
+    p.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(allValues(p), before);
+}
+
+TEST(State, TextThatIsNotUtf8ChangesNothing)
+{
+    // Lead bytes of four-byte sequences with no continuation bytes, just before the end: the
+    // framework's XML reader used to step past the end of such text.
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cindervale>"
+                       "<PARAM id=\"ns1\" value=\"80\"/></Cinderva";
+    text.append(60, '\xf0');
+    text += "le>";
+    const auto blob = rawBlob(text);
+
+    CindervaleAudioProcessor p;
+    const auto before = allValues(p);
+    p.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(allValues(p), before);
 }
 
 TEST(State, LoadRules)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sanitizer runs, each in its own build folder with clang 14:
+#   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer; runs the unit tests
+#               (engine_tests, plugin_tests)
+#   build-tsan: ThreadSanitizer; runs the tests that drive the processor from several threads
+#               (plugin_tests, concurrency_tests)
+# Usage: tools/ci/sanitizers.sh [asan|tsan|all]     (default: all)
+# Needs the Debian packages clang-14 and libclang-rt-14-dev.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+JOBS=${JOBS:-2}
+which=${1:-all}
+source "$ROOT/tools/ci/sanitizer-build.sh"
+
+run_asan() {
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer: engine_tests, plugin_tests"
+    local start=$SECONDS
+    configure_asan
+    cmake --build "$ROOT/build-asan" -j"$JOBS" --target engine_tests plugin_tests
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    "$ROOT/build-asan/tests/engine_tests" --gtest_brief=1
+    "$ROOT/build-asan/tests/plugin/plugin_tests" --gtest_brief=1
+    echo "== asan/ubsan done in $((SECONDS - start)) s"
+}
+
+run_tsan() {
+    echo "== ThreadSanitizer: plugin_tests, concurrency_tests"
+    local start=$SECONDS
+    configure_instrumented "$ROOT/build-tsan" thread
+    cmake --build "$ROOT/build-tsan" -j"$JOBS" --target plugin_tests concurrency_tests
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    # The allocation-counting tests need their own operator new, which this runtime owns; they
+    # run in the other builds.
+    "$ROOT/build-tsan/tests/plugin/plugin_tests" --gtest_brief=1 --gtest_filter='-*Allocat*'
+    "$ROOT/build-tsan/tests/rtsafety/concurrency_tests" --gtest_brief=1
+    echo "== tsan done in $((SECONDS - start)) s"
+}
+
+case $which in
+asan) run_asan ;;
+tsan) run_tsan ;;
+all)
+    # Called one after the other, not joined by &&, so that errexit holds inside each.
+    run_asan
+    run_tsan
+    ;;
+*) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
+esac
