@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test through ctest.
+# Builds everything (Release) and runs every test through ctest, then the sanitizer builds
+# (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer) and a bounded fuzzing run.
+# Set CINDERVALE_QUICK=1 to stop after ctest; FUZZ_SECONDS sets the time per fuzz target.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,3 +13,10 @@ bash "$root/tools/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
+
+if [ "${CINDERVALE_QUICK:-0}" = "1" ]; then
+    exit 0
+fi
+
+JOBS=$jobs bash "$root/tools/ci/sanitizers.sh" all
+JOBS=$jobs bash "$root/tools/ci/fuzz.sh" "${FUZZ_SECONDS:-60}"
