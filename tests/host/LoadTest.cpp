@@ -38,13 +38,13 @@ TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
     for (int i = 0; i < kNumParameters; ++i)
     {
         SCOPED_TRACE(kParameters[i].name);
-        const auto& spec = kParameters[i];
+        const auto& entry = kParameters[i];
         auto* p = params[static_cast<size_t>(i)];
-        EXPECT_NEAR(p->getDefaultValue(), toNormalised(i, spec.defaultValue), 1e-6f);
-        EXPECT_NEAR(p->getValue(), toNormalised(i, spec.defaultValue), 1e-6f);
-        EXPECT_EQ(p->isDiscrete(), spec.discrete);
+        EXPECT_NEAR(p->getDefaultValue(), toNormalised(i, entry.defaultValue), 1e-6f);
+        EXPECT_NEAR(p->getValue(), toNormalised(i, entry.defaultValue), 1e-6f);
+        EXPECT_EQ(p->isDiscrete(), entry.discrete);
         EXPECT_EQ(p->getCurrentValueAsText().toStdString(),
-                  isVst3() ? spec.vst3DefaultText : spec.lv2DefaultText);
+                  isVst3() ? entry.vst3DefaultText : entry.lv2DefaultText);
     }
 }
 

@@ -125,8 +125,8 @@ std::mt19937 testRandom()
 
 float toNormalised(int index, float plain)
 {
-    const auto& spec = kParameters[index];
-    return (plain - spec.minimum) / (spec.maximum - spec.minimum);
+    const auto& entry = kParameters[index];
+    return (plain - entry.minimum) / (entry.maximum - entry.minimum);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sampleRate,
@@ -283,10 +283,10 @@ std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance
 
 float randomValue(int index, std::mt19937& random)
 {
-    const auto& spec = kParameters[index];
-    if (!spec.discrete)
+    const auto& entry = kParameters[index];
+    if (!entry.discrete)
         return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-    const int steps = static_cast<int>(spec.maximum - spec.minimum);
+    const int steps = static_cast<int>(entry.maximum - entry.minimum);
     return static_cast<float>(std::uniform_int_distribution<int>(0, steps)(random)) /
            static_cast<float>(steps);
 }
@@ -320,11 +320,11 @@ void expectSameSettings(const std::vector<float>& loaded, const std::vector<floa
     ASSERT_EQ(loaded.size(), saved.size());
     for (int i = 0; i < kNumParameters; ++i)
     {
-        const auto& spec = kParameters[i];
-        const float halfStep = spec.discrete ? 0.0f : 0.05f / (spec.maximum - spec.minimum);
+        const auto& entry = kParameters[i];
+        const float halfStep = entry.discrete ? 0.0f : 0.05f / (entry.maximum - entry.minimum);
         EXPECT_NEAR(loaded[static_cast<size_t>(i)], saved[static_cast<size_t>(i)],
                     halfStep * 1.001f)
-            << spec.name;
+            << entry.name;
     }
 }
 
