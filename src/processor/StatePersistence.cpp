@@ -46,7 +46,17 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
 
 void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    // A host can leave a parameter at NaN (the framework stores what it is sent); writing that
+    // as text is undefined, and it could not be read back. Such a value is saved as its default.
+    for (auto child : state)
+    {
+        const auto& value = child.getProperty("value");
+        if (value.isDouble() && !std::isfinite(static_cast<double>(value)))
+            if (auto* parameter = apvts.getParameter(child.getProperty("id").toString()))
+                child.setProperty("value", parameter->convertFrom0to1(parameter->getDefaultValue()),
+                                  nullptr);
+    }
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }

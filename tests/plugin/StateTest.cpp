@@ -264,3 +264,20 @@ TEST(State, FreshStateLoadsUnchangedIntoAnother)
     EXPECT_EQ(blob, blobB);
     EXPECT_EQ(allValues(a), allValues(b));
 }
+
+TEST(State, ANonNumberFromTheHostIsSavedAsTheDefault)
+{
+    CindervaleAudioProcessor p;
+    setParam(p, "output", -5.0f);
+    p.apvts.getParameter("quality")->setValueNotifyingHost(std::nanf(""));
+    juce::MemoryBlock blob;
+    p.getStateInformation(blob);
+    const auto xml = juce::parseXML(xmlTextOf(blob));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getChildByAttribute("id", "quality")->getDoubleAttribute("value"), 25.0);
+    EXPECT_EQ(xml->getChildByAttribute("id", "output")->getDoubleAttribute("value"), -5.0);
+
+    CindervaleAudioProcessor other;
+    other.setStateInformation(blob.getData(), int(blob.getSize()));
+    EXPECT_EQ(realValue(other, "quality"), 25.0f);
+}
