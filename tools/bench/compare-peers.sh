@@ -115,11 +115,11 @@ for name in "${names[@]}"; do
     ir[$name]="$(awk -v t="$total" -v f="$frames" 'BEGIN {printf "%.0f", t / f}')"
     printf "%-22s %10s\n" "$name" "${ir[$name]}"
 done
-for spec in "all-calf=calf_mbgate+calf_eq8+$tail" "lsp+x42+calf=lsp_mbexpander+x42_fil4+$tail"; do
+for chain in "all-calf=calf_mbgate+calf_eq8+$tail" "lsp+x42+calf=lsp_mbexpander+x42_fil4+$tail"; do
     sum=0
-    IFS=+ read -r -a members <<<"${spec#*=}"
+    IFS=+ read -r -a members <<<"${chain#*=}"
     for m in "${members[@]}"; do sum=$((sum + ir[$m])); done
-    awk -v n="${spec%%=*}" -v s="$sum" -v o="${ir[ours_heaviest]}" \
+    awk -v n="${chain%%=*}" -v s="$sum" -v o="${ir[ours_heaviest]}" \
         'BEGIN {printf "chain %-16s %10d instr/frame   ours_heaviest / chain = %.3f\n", n, s, o / s}'
 done
 

@@ -73,7 +73,7 @@ const char* unmapUri(LV2_URID_Unmap_Handle h, LV2_URID id)
     return static_cast<UridTable*>(h)->unmap(id);
 }
 
-struct PluginSpec
+struct PluginSetup
 {
     std::string name;
     std::string uri;
@@ -92,7 +92,7 @@ constexpr size_t kAtomCapacity = 65536;
 // One instantiated plug-in with its port buffers.
 struct Loaded
 {
-    PluginSpec spec;
+    PluginSetup setup;
     LilvInstance* instance = nullptr;
     std::vector<float> controlValues;
     std::vector<std::vector<float>> audioIn, audioOut;
@@ -141,7 +141,7 @@ struct Host
 };
 
 // Writes an atom sequence holding one patch:Set per parameter into buf.
-void writePatchSets(Host& host, const PluginSpec& spec, std::vector<uint64_t>& buf)
+void writePatchSets(Host& host, const PluginSetup& setup, std::vector<uint64_t>& buf)
 {
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, &host.mapFeature);
@@ -149,10 +149,10 @@ void writePatchSets(Host& host, const PluginSpec& spec, std::vector<uint64_t>& b
                               buf.size() * sizeof(uint64_t));
     LV2_Atom_Forge_Frame seqFrame;
     lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
-    for (const auto& [key, value] : spec.params)
+    for (const auto& [key, value] : setup.params)
     {
         const std::string property =
-            key.find(':') == std::string::npos ? spec.uri + ":" + key : key;
+            key.find(':') == std::string::npos ? setup.uri + ":" + key : key;
         lv2_atom_forge_frame_time(&forge, 0);
         LV2_Atom_Forge_Frame objFrame;
         lv2_atom_forge_object(&forge, &objFrame, 0, host.urids.map(LV2_PATCH__Set));
@@ -186,18 +186,18 @@ void prepareOutputAtoms(Host& host, Loaded& p)
 
 bool load(Host& host, LilvWorld* world, const LilvPlugins* all, Loaded& p)
 {
-    LilvNode* uri = lilv_new_uri(world, p.spec.uri.c_str());
+    LilvNode* uri = lilv_new_uri(world, p.setup.uri.c_str());
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(all, uri);
     lilv_node_free(uri);
     if (plugin == nullptr)
     {
-        std::fprintf(stderr, "lv2bench: plug-in not found: %s\n", p.spec.uri.c_str());
+        std::fprintf(stderr, "lv2bench: plug-in not found: %s\n", p.setup.uri.c_str());
         return false;
     }
     p.instance = lilv_plugin_instantiate(plugin, host.sampleRate, host.features);
     if (p.instance == nullptr)
     {
-        std::fprintf(stderr, "lv2bench: cannot instantiate %s\n", p.spec.uri.c_str());
+        std::fprintf(stderr, "lv2bench: cannot instantiate %s\n", p.setup.uri.c_str());
         return false;
     }
 
@@ -227,7 +227,7 @@ bool load(Host& host, LilvWorld* world, const LilvPlugins* all, Loaded& p)
         else if (lilv_port_is_a(plugin, port, controlClass))
         {
             float v = std::isnan(defaults[i]) ? 0.0f : defaults[i];
-            for (const auto& [s, value] : p.spec.controls)
+            for (const auto& [s, value] : p.setup.controls)
                 if (s == symbol)
                     v = value;
             p.controlValues[i] = v;
@@ -251,14 +251,14 @@ bool load(Host& host, LilvWorld* world, const LilvPlugins* all, Loaded& p)
             lilv_instance_connect_port(p.instance, i, nullptr);
         }
     }
-    for (const auto& [s, value] : p.spec.controls)
+    for (const auto& [s, value] : p.setup.controls)
     {
         bool found = false;
         for (uint32_t i = 0; i < numPorts; ++i)
             found = found || s == lilv_node_as_string(lilv_port_get_symbol(
                                       plugin, lilv_plugin_get_port_by_index(plugin, i)));
         if (!found)
-            std::fprintf(stderr, "lv2bench: %s has no port '%s'\n", p.spec.name.c_str(), s.c_str());
+            std::fprintf(stderr, "lv2bench: %s has no port '%s'\n", p.setup.name.c_str(), s.c_str());
     }
     lilv_node_free(audioClass);
     lilv_node_free(controlClass);
@@ -267,7 +267,7 @@ bool load(Host& host, LilvWorld* world, const LilvPlugins* all, Loaded& p)
     lilv_node_free(cvClass);
     if (p.audioIn.size() != 2 || p.audioOut.size() != 2)
         std::fprintf(stderr, "lv2bench: %s has %zu inputs and %zu outputs, not 2 and 2\n",
-                     p.spec.name.c_str(), p.audioIn.size(), p.audioOut.size());
+                     p.setup.name.c_str(), p.audioIn.size(), p.audioOut.size());
     lilv_instance_activate(p.instance);
     return true;
 }
@@ -359,7 +359,7 @@ int main(int argc, char** argv)
     Host host;
     float seconds = 8.0f;
     int rounds = 5;
-    std::vector<PluginSpec> specs;
+    std::vector<PluginSetup> specs;
     std::vector<Chain> chains;
     std::string ours, only;
     for (int i = 1; i < argc; ++i)
@@ -418,7 +418,7 @@ int main(int argc, char** argv)
     }
     if (!only.empty())
         specs.erase(std::remove_if(specs.begin(), specs.end(),
-                                   [&](const PluginSpec& s) { return s.name != only; }),
+                                   [&](const PluginSetup& s) { return s.name != only; }),
                     specs.end());
     if (specs.empty())
     {
@@ -439,16 +439,16 @@ int main(int argc, char** argv)
         take.right[n] = 0.8f * take.left[n - 7];
 
     std::vector<std::unique_ptr<Loaded>> plugins;
-    for (const auto& spec : specs)
+    for (const auto& setup : specs)
     {
         auto p = std::make_unique<Loaded>();
-        p->spec = spec;
+        p->setup = setup;
         if (!load(host, world, all, *p))
             return 1;
         // Parameters that travel as messages go in with the first block.
-        if (!spec.params.empty() && !p->atomIn.empty())
+        if (!setup.params.empty() && !p->atomIn.empty())
         {
-            writePatchSets(host, spec, p->atomIn[0]);
+            writePatchSets(host, setup, p->atomIn[0]);
             feed(*p, take, 0, static_cast<size_t>(host.blockLength));
             prepareOutputAtoms(host, *p);
             cdvbench_unmeasured_run(p->instance, static_cast<uint32_t>(host.blockLength));
@@ -470,9 +470,9 @@ int main(int argc, char** argv)
     {
         auto v = p->roundNsPerFrame;
         std::sort(v.begin(), v.end());
-        best[p->spec.name] = v.front();
+        best[p->setup.name] = v.front();
         const double rms = std::sqrt(p->outputEnergy / std::max<size_t>(1, p->outputCount));
-        std::printf("%-22s %14.1f %14.1f %12.1f\n", p->spec.name.c_str(), v.front(),
+        std::printf("%-22s %14.1f %14.1f %12.1f\n", p->setup.name.c_str(), v.front(),
                     v[v.size() / 2], 20.0 * std::log10(std::max(rms, 1e-12)));
     }
     std::printf("frames_per_round %zu\n", take.left.size() / static_cast<size_t>(host.blockLength) *
