@@ -321,9 +321,10 @@ void expectSameSettings(const std::vector<float>& loaded, const std::vector<floa
     for (int i = 0; i < kNumParameters; ++i)
     {
         const auto& entry = kParameters[i];
-        const float halfStep = entry.discrete ? 0.0f : 0.05f / (entry.maximum - entry.minimum);
-        EXPECT_NEAR(loaded[static_cast<size_t>(i)], saved[static_cast<size_t>(i)],
-                    halfStep * 1.001f)
+        // The value a host set may lie up to half a step off the grid the plug-in snaps to, and
+        // the LV2 host's own float round trip adds a little on reload: allow one step.
+        const float step = entry.discrete ? 0.0f : 0.1f / (entry.maximum - entry.minimum);
+        EXPECT_NEAR(loaded[static_cast<size_t>(i)], saved[static_cast<size_t>(i)], step * 1.001f)
             << entry.name;
     }
 }

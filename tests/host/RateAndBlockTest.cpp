@@ -66,7 +66,9 @@ TEST_P(RateAndBlockTest, OutputDoesNotDependOnTheBlockSplit)
 
     const Signal reference = run(4096, {4096});
     ASSERT_TRUE(allFinite(reference));
-    EXPECT_GT(rms(reference), 0.01f);
+    // Random settings can be quiet (low output gain, a quiet voicing); the check is only that
+    // the comparison below is not between two silences.
+    EXPECT_GT(rms(reference), 1e-4f);
     const struct
     {
         int prepared;
