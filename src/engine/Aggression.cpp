@@ -6,27 +6,20 @@
 namespace cdv
 {
 
-void Aggression::prepare(float fs, ChannelDSPState* channels)
+void Aggression::prepare(float fs, ChannelDSPState& state)
 {
-    const float c = onePoleUnclamped(3000.0f, fs);
-    channels[0].aggression.lowPass.c = c;
-    channels[1].aggression.lowPass.c = c;
+    state.aggression.lowPass.setCoefficient(onePoleUnclamped(3000.0f, fs));
 }
 
-void Aggression::reset(ChannelDSPState* channels)
+void Aggression::reset(ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        channels[c].aggression.presence.clear();
-        channels[c].aggression.lowPass.clear();
-    }
+    state.aggression.presence.clear();
+    state.aggression.lowPass.clear();
 }
 
-void Aggression::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void Aggression::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
-    const float g = prewarp(voicing[biteFreq], fs);
-    channels[0].aggression.presence.setCoefficients(g, 0.8333333f);
-    channels[1].aggression.presence.setCoefficients(g, 0.8333333f);
+    state.aggression.presence.setCoefficients(prewarp(voicing[biteFreq], fs), 0.8333333f);
 }
 
 void Aggression::controlTick(const ControlContext& ctx)

@@ -9,11 +9,11 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the stage.
+// State of the stage for both channels, side by side.
 struct AggressionChannel
 {
-    Svf presence;
-    OnePoleLowPass lowPass;
+    StereoSvf presence;
+    StereoOnePole lowPass;
 };
 
 // Aggression, a bipolar macro. Bite (above neutral) adds saturated presence and pushes pick
@@ -23,28 +23,30 @@ class Aggression
 {
 public:
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Per-channel reset values.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Control-rate values, every 32 samples.
     void controlTick(const ControlContext& ctx);
 
-    // fastEnv and slowEnv are the channel's attack envelopes from the modulation stage.
-    float process(AggressionChannel& ch, float v, float fastEnv, float slowEnv)
+    // fastEnv and slowEnv are the attack envelopes from the modulation stage.
+    StereoSample process(AggressionChannel& ch, StereoSample v, StereoSample fastEnv,
+                         StereoSample slowEnv)
     {
-        float r = (fastEnv - slowEnv) / (slowEnv + 1e-5f);
-        r = r < 0.0f ? 0.0f : (r > 3.0f ? 3.0f : r);
-        const float r1 = r < 1.0f ? r : 1.0f;
-        const float r2 = r < 2.0f ? r : 2.0f;
+        StereoSample r = (fastEnv - slowEnv) / (slowEnv + 1e-5f);
+        r = pick(r < 0.0f, splat(0.0f), pick(r > 3.0f, splat(3.0f), r));
+        const StereoSample r1 = pick(r < 1.0f, r, splat(1.0f));
+        const StereoSample r2 = pick(r < 2.0f, r, splat(2.0f));
 
         ch.lowPass.process(v);
 
         if (amount > 0.01f)
         {
-            const float driven = ch.presence.normBand(ch.presence.step(v)) * drive;
-            const float added = biteMix * (cubicSoftClip(driven) / drive) * (0.5f + 0.5f * r1);
+            const StereoSample driven = ch.presence.normBand(ch.presence.step(v)) * drive;
+            const StereoSample added =
+                biteMix * (cubicSoftClip(driven) / drive) * (0.5f + 0.5f * r1);
             v = (v + added) * (1.0f + bitePush * r2);
         }
         else if (amount < -0.01f)

@@ -17,7 +17,7 @@ struct BandSplit
     // Damping of every crossover: a gentle, non-resonant low-pass.
     static constexpr float kDamping = 2.0f;
 
-    Svf crossover[kCrossovers];
+    StereoSvf crossover[kCrossovers];
 
     // Crossovers sit at their design frequency, limited to 0.45 fs only.
     void prepare(float fs)
@@ -28,13 +28,13 @@ struct BandSplit
 
     void clear()
     {
-        for (Svf& f : crossover)
+        for (StereoSvf& f : crossover)
             f.clear();
     }
 
-    void split(float x, float* bands)
+    void split(StereoSample x, StereoSample* bands)
     {
-        float rest = x;
+        StereoSample rest = x;
         for (int i = 0; i < kCrossovers; ++i)
         {
             bands[i] = crossover[i].step(rest).low;

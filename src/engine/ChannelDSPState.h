@@ -12,7 +12,9 @@
 namespace cdv
 {
 
-// Everything one channel carries through the chain, in signal order.
+// Everything the two channels carry through the chain, in signal order. The stages up to the
+// stereo section keep the channels side by side (lane c of each StereoSample is channel c), so
+// one instruction stream runs both; the reverb and delay lines are one per channel.
 struct ChannelDSPState
 {
     CleanupChannel clean;
@@ -21,8 +23,8 @@ struct ChannelDSPState
     ModulationChannel mod;
     AggressionChannel aggression;
     StudioQualityChannel quality;
-    ReverbChannel reverb;
-    TapeDelayChannel delay;
+    ReverbChannel reverb[2];
+    TapeDelayChannel delay[2];
 };
 
 } // namespace cdv

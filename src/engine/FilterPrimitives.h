@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoSample.h"
+
 #include <cmath>
 
 // The four filter primitives every stage is built from, and the helpers that turn
@@ -59,34 +61,37 @@ inline float rampCoef(float seconds, float fs)
 }
 
 // The three outputs of one state-variable filter step.
-struct SvfOutputs
+template <typename T> struct SvfOutputsOf
 {
-    float low;
-    float band;
-    float high;
+    T low;
+    T band;
+    T high;
 };
 
-// Topology-preserving trapezoidal state-variable filter. k is the damping 1/Q.
-struct Svf
+// Topology-preserving trapezoidal state-variable filter. k is the damping 1/Q. T is float for
+// one channel or StereoSample for both channels side by side (same coefficients in each lane).
+template <typename T> struct SvfOf
 {
-    float g = 0.0f;
-    float k = 1.4142135f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
-    float ic1 = 0.0f;
-    float ic2 = 0.0f;
-    float low = 0.0f;
-    float band = 0.0f;
-    float high = 0.0f;
+    T g = T{} + 0.0f;
+    T k = T{} + 1.4142135f;
+    T a1 = T{} + 0.0f;
+    T a2 = T{} + 0.0f;
+    T a3 = T{} + 0.0f;
+    T ic1 = T{} + 0.0f;
+    T ic2 = T{} + 0.0f;
+    T low = T{} + 0.0f;
+    T band = T{} + 0.0f;
+    T high = T{} + 0.0f;
 
     void setCoefficients(float warpedG, float damping)
     {
-        g = warpedG;
-        k = damping;
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
+        const float a1f = 1.0f / (1.0f + warpedG * (warpedG + damping));
+        const float a2f = warpedG * a1f;
+        g = T{} + warpedG;
+        k = T{} + damping;
+        a1 = T{} + a1f;
+        a2 = T{} + a2f;
+        a3 = T{} + warpedG * a2f;
     }
 
     // Tunes to f with the usual 10 Hz floor and 0.45 fs ceiling.
@@ -94,70 +99,79 @@ struct Svf
 
     void clear()
     {
-        ic1 = ic2 = 0.0f;
-        low = band = high = 0.0f;
+        ic1 = ic2 = T{} + 0.0f;
+        low = band = high = T{} + 0.0f;
     }
 
     // One sample; only the integrator states are kept, so the audio path stores nothing it
     // does not read again. Outputs the caller leaves unused cost nothing.
-    SvfOutputs step(float x)
+    SvfOutputsOf<T> step(T x)
     {
-        const float u = x - ic2;
-        const float b = a1 * ic1 + a2 * u;
-        const float l = ic2 + a2 * ic1 + a3 * u;
+        const T u = x - ic2;
+        const T b = a1 * ic1 + a2 * u;
+        const T l = ic2 + a2 * ic1 + a3 * u;
         ic1 = 2.0f * b - ic1;
         ic2 = 2.0f * l - ic2;
         return {l, b, x - k * b - l};
     }
 
     // One sample, keeping the outputs in low, band and high.
-    void process(float x)
+    void process(T x)
     {
-        const SvfOutputs o = step(x);
+        const SvfOutputsOf<T> o = step(x);
         low = o.low;
         band = o.band;
         high = o.high;
     }
 
     // Band-pass normalised to unity gain at the centre.
-    float normBand() const { return k * band; }
-    float normBand(const SvfOutputs& o) const { return k * o.band; }
+    T normBand() const { return k * band; }
+    T normBand(const SvfOutputsOf<T>& o) const { return k * o.band; }
 
     // Bell (or notch, gain 0) around the centre: x + (gain - 1) k band.
-    float bell(float x, float gain) { return x + (gain - 1.0f) * k * step(x).band; }
+    T bell(T x, float gain) { return x + (gain - 1.0f) * k * step(x).band; }
 };
 
+using SvfOutputs = SvfOutputsOf<float>;
+using Svf = SvfOf<float>;
+using StereoSvf = SvfOf<StereoSample>;
+
 // One step of the one-pole low-pass on a bare state: s += c (x - s). Returns the new state.
-inline float onePoleStep(float& state, float coef, float x)
+template <typename T, typename C> T onePoleStep(T& state, C coef, T x)
 {
     state += coef * (x - state);
     return state;
 }
 
 // One-pole low-pass s += c (x - s); also the base of the one-pole shelves.
-struct OnePoleLowPass
+template <typename T> struct OnePoleOf
 {
-    float c = 1.0f;
-    float s = 0.0f;
+    T c = T{} + 1.0f;
+    T s = T{} + 0.0f;
 
-    float process(float x) { return onePoleStep(s, c, x); }
-    float lowShelf(float x, float gain)
+    void setCoefficient(float coef) { c = T{} + coef; }
+    T process(T x) { return onePoleStep(s, c, x); }
+    T lowShelf(T x, float gain)
     {
         process(x);
         return x + (gain - 1.0f) * s;
     }
-    float highShelf(float x, float gain)
+    T highShelf(T x, float gain)
     {
         process(x);
         return x + (gain - 1.0f) * (x - s);
     }
-    void clear() { s = 0.0f; }
+    void clear() { s = T{} + 0.0f; }
 };
 
+using OnePoleLowPass = OnePoleOf<float>;
+using StereoOnePole = OnePoleOf<StereoSample>;
+
 // One step of a peak follower whose value is held elsewhere (a stage that hands its envelope
-// on to the next stage keeps a bare float).
+// on to the next stage keeps a bare value).
 // The factors are held as {release, attack} and picked by whether the input rises above the
-// value: an indexed load instead of a branch or a masked select on every sample.
+// value: on one channel an indexed load instead of a branch or a masked select on every
+// sample; on both channels a lane-wise select.
 inline float followEnvelope(float& value, float rectified, const float* releaseAttack)
 {
     const float c = releaseAttack[rectified > value ? 1 : 0];
@@ -165,23 +179,34 @@ inline float followEnvelope(float& value, float rectified, const float* releaseA
     return value;
 }
 
-// Peak follower on a rectified input with separate attack and release factors.
-struct EnvelopeFollower
+inline StereoSample followEnvelope(StereoSample& value, StereoSample rectified,
+                                   const StereoSample* releaseAttack)
 {
-    float releaseAttack[2] = {0.0f, 0.0f};
-    float value = 0.0f;
+    const StereoSample c = pick(rectified > value, releaseAttack[1], releaseAttack[0]);
+    value = rectified + c * (value - rectified);
+    return value;
+}
+
+// Peak follower on a rectified input with separate attack and release factors.
+template <typename T> struct EnvelopeFollowerOf
+{
+    T releaseAttack[2] = {T{} + 0.0f, T{} + 0.0f};
+    T value = T{} + 0.0f;
 
     void setTimes(float attackSeconds, float releaseSeconds, float fs)
     {
-        releaseAttack[0] = timeCoef(releaseSeconds, fs);
-        releaseAttack[1] = timeCoef(attackSeconds, fs);
+        releaseAttack[0] = T{} + timeCoef(releaseSeconds, fs);
+        releaseAttack[1] = T{} + timeCoef(attackSeconds, fs);
     }
 
-    float attack() const { return releaseAttack[1]; }
-    float release() const { return releaseAttack[0]; }
-    float process(float rectified) { return followEnvelope(value, rectified, releaseAttack); }
-    void clear() { value = 0.0f; }
+    T attack() const { return releaseAttack[1]; }
+    T release() const { return releaseAttack[0]; }
+    T process(T rectified) { return followEnvelope(value, rectified, releaseAttack); }
+    void clear() { value = T{} + 0.0f; }
 };
+
+using EnvelopeFollower = EnvelopeFollowerOf<float>;
+using StereoEnvelope = EnvelopeFollowerOf<StereoSample>;
 
 // First-order all-pass y = a x + s; s = x - a y.
 struct FirstOrderAllPass

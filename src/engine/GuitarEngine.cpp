@@ -34,16 +34,16 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
     sampleRate = static_cast<float>(std::max(newSampleRate, 8000.0));
     const float fs = sampleRate;
 
-    cleanup.prepare(fs, channels);
-    pitchPeak.prepare(fs, channels);
-    voicingEq.prepare(fs, channels);
-    modulation.prepare(fs, channels);
-    aggression.prepare(fs, channels);
+    cleanup.prepare(fs, state);
+    pitchPeak.prepare(fs, state);
+    voicingEq.prepare(fs, state);
+    modulation.prepare(fs, state);
+    aggression.prepare(fs, state);
     leveler.prepare(fs);
-    studioQuality.prepare(fs, channels);
+    studioQuality.prepare(fs, state);
     stereoWidth.prepare(fs);
-    reverb.prepare(fs, channels);
-    tapeDelay.prepare(fs, channels);
+    reverb.prepare(fs, state);
+    tapeDelay.prepare(fs, state);
 
     sampleSmoothCoef = rampCoef(0.015f, fs);
     morphRate = 1.0f - std::exp(-static_cast<float>(kControlInterval) / (0.045f * fs));
@@ -55,17 +55,16 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
 
 void GuitarEngine::reset()
 {
-    cleanup.reset(channels);
-    pitchPeak.reset(channels);
-    voicingEq.reset(channels);
-    modulation.reset(channels);
-    aggression.reset(channels);
+    cleanup.reset(state);
+    pitchPeak.reset(state);
+    voicingEq.reset(state);
+    modulation.reset(state);
+    aggression.reset(state);
     leveler.reset();
-    studioQuality.reset(channels);
+    studioQuality.reset(state);
     stereoWidth.reset();
-    clearReverb(channels[0]);
-    clearReverb(channels[1]);
-    tapeDelay.reset(channels);
+    clearReverb();
+    tapeDelay.reset(state);
 
     controlCountdown = 0;
     nonFiniteSeen = false;
@@ -73,23 +72,24 @@ void GuitarEngine::reset()
     delayWasActive = false;
 }
 
-void GuitarEngine::clearReverb(ChannelDSPState& ch)
+void GuitarEngine::clearReverb()
 {
-    reverb.clear(ch.reverb);
+    reverb.clear(state.reverb[0]);
+    reverb.clear(state.reverb[1]);
 }
 
 void GuitarEngine::updateCoefficients()
 {
     const float* v = activeVoicing.data();
     const float fs = sampleRate;
-    cleanup.updateCoefficients(v, fs, channels);
-    pitchPeak.updateCoefficients(v, fs, channels);
-    voicingEq.updateCoefficients(v, fs, channels);
-    modulation.updateCoefficients(v, fs, channels);
-    aggression.updateCoefficients(v, fs, channels);
-    studioQuality.updateCoefficients(v, fs, channels);
-    reverb.updateCoefficients(v, fs, channels);
-    tapeDelay.updateCoefficients(v, fs, channels);
+    cleanup.updateCoefficients(v, fs, state);
+    pitchPeak.updateCoefficients(v, fs, state);
+    voicingEq.updateCoefficients(v, fs, state);
+    modulation.updateCoefficients(v, fs, state);
+    aggression.updateCoefficients(v, fs, state);
+    studioQuality.updateCoefficients(v, fs, state);
+    reverb.updateCoefficients(v, fs, state);
+    tapeDelay.updateCoefficients(v, fs, state);
     voicingTrim = std::pow(10.0f, v[trimDb] / 20.0f);
 }
 
@@ -154,13 +154,13 @@ void GuitarEngine::controlTick(int numChannels)
     ctx.params = &lastParams;
     ctx.numChannels = numChannels;
 
-    cleanup.controlTick(ctx, channels, numChannels);
-    pitchPeak.controlTick(ctx, channels, numChannels);
+    cleanup.controlTick(ctx, state, numChannels);
+    pitchPeak.controlTick(ctx);
     modulation.controlTick(ctx);
     aggression.controlTick(ctx);
-    leveler.controlTick(ctx, channels[0].clean.gateThreshold);
-    studioQuality.controlTick(ctx, channels[0].quality, leveler.levelerGainDb(),
-                              leveler.averageLevelDb(), cleanup.largestActivity());
+    leveler.controlTick(ctx, state.clean.gateThreshold[0]);
+    studioQuality.controlTick(ctx, state.quality, leveler.levelerGainDb(), leveler.averageLevelDb(),
+                              cleanup.largestActivity());
     stereoWidth.controlTick(ctx);
     reverb.controlTick(ctx);
     tapeDelay.controlTick(ctx);
@@ -171,14 +171,11 @@ void GuitarEngine::controlTick(int numChannels)
         (lastParams.delayOn && lastParams.delayMix > 0.0f) || mixSmooth[2] * mixSmooth[4] > 1e-4f;
     // An effect that has faded out is cleared, so switching it on again starts from silence.
     if (!reverbActive && reverbWasActive)
-    {
-        clearReverb(channels[0]);
-        clearReverb(channels[1]);
-    }
+        clearReverb();
     if (!delayActive && delayWasActive)
     {
-        tapeDelay.clear(channels[0].delay);
-        tapeDelay.clear(channels[1].delay);
+        tapeDelay.clear(state.delay[0]);
+        tapeDelay.clear(state.delay[1]);
     }
     reverbWasActive = reverbActive;
     delayWasActive = delayActive;
@@ -186,18 +183,20 @@ void GuitarEngine::controlTick(int numChannels)
 
 void GuitarEngine::processSlice(float* const* channelData, int numChannels, int offset, int length)
 {
-    // Each stage runs over the whole slice before the next, on buffers of its own: the
-    // channels are independent up to the leveler, and a stage's state can stay in registers
-    // when the compiler can see that the buffers do not overlap it. Every sample meets the
-    // same arithmetic in the same order as when the chain runs sample by sample.
-    float x[2][kControlInterval];
-    float v[2][kControlInterval];
+    // Each stage runs over the whole slice before the next. Up to the stereo section the two
+    // channels travel side by side in one vector (a mono input leaves the right lane silent),
+    // so every stage runs both with one instruction stream; each lane meets the same
+    // arithmetic in the same order as when a channel runs alone, sample by sample.
+    StereoSample x[kControlInterval];
+    StereoSample v[kControlInterval];
     float gain[kControlInterval];
     float rev[kControlInterval];
     float del[kControlInterval];
     float bypassFade[kControlInterval];
     SwellGlideModulation::Phases phases[kControlInterval];
 
+    const float* left = channelData[0] + offset;
+    const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
     for (int i = 0; i < length; ++i)
     {
         for (int k = 0; k < 6; ++k)
@@ -207,69 +206,61 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         del[i] = mixSmooth[2] * mixSmooth[4];
         bypassFade[i] = mixSmooth[5];
         phases[i] = modulation.advancePhases();
-        for (int c = 0; c < numChannels; ++c)
+        const float l = left[i];
+        inputEnergy += l * l;
+        float r = 0.0f;
+        if (right != nullptr)
         {
-            x[c][i] = channelData[c][offset + i];
-            inputEnergy += x[c][i] * x[c][i];
+            r = right[i];
+            inputEnergy += r * r;
         }
+        x[i] = stereo(l, r);
     }
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int i = 0; i < length; ++i)
+        v[i] = cleanup.process(state.clean, x[i]);
+    if (pitchPeak.active())
+        for (int i = 0; i < length; ++i)
+            v[i] = pitchPeak.process(state.pitchPeak, v[i]);
+    for (int i = 0; i < length; ++i)
+        v[i] = voicingEq.process(state.eq, v[i]);
+    const StereoSample gateThreshold = state.clean.gateThreshold;
+    for (int i = 0; i < length; ++i)
     {
-        ChannelDSPState& ch = channels[c];
-        float* s = v[c];
-        for (int i = 0; i < length; ++i)
-            s[i] = cleanup.process(ch.clean, x[c][i], c == 0);
-        {
-            PitchPeakChannel tamer = ch.pitchPeak;
-            for (int i = 0; i < length; ++i)
-                s[i] = pitchPeak.process(tamer, s[i]);
-            ch.pitchPeak = tamer;
-        }
-        {
-            VoicingEqChannel eq = ch.eq;
-            for (int i = 0; i < length; ++i)
-                s[i] = voicingEq.process(eq, s[i]);
-            ch.eq = eq;
-        }
-        const float gateThreshold = ch.clean.gateThreshold;
-        for (int i = 0; i < length; ++i)
-        {
-            s[i] = modulation.process(ch.mod, s[i], gateThreshold, c, phases[i]);
-            // Aggression reads the attack envelopes of this very sample.
-            s[i] = aggression.process(ch.aggression, s[i], ch.mod.fastEnv, ch.mod.slowEnv);
-        }
+        v[i] = modulation.process(state.mod, v[i], gateThreshold, phases[i]);
+        // Aggression reads the attack envelopes of this very sample.
+        v[i] = aggression.process(state.aggression, v[i], state.mod.fastEnv, state.mod.slowEnv);
     }
 
     for (int i = 0; i < length; ++i)
     {
-        float both[2] = {v[0][i], numChannels == 2 ? v[1][i] : 0.0f};
+        float both[2] = {v[i][0], v[i][1]};
         leveler.process(both, numChannels, sampleSmoothCoef);
-        v[0][i] = both[0];
-        v[1][i] = both[1];
+        v[i] = stereo(both[0], both[1]);
     }
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        StudioQualityChannel& quality = channels[c].quality;
-        for (int i = 0; i < length; ++i)
-            v[c][i] = studioQuality.process(quality, v[c][i], c == 0);
-    }
+    for (int i = 0; i < length; ++i)
+        v[i] = studioQuality.process(state.quality, v[i]);
     if (numChannels == 2)
         for (int i = 0; i < length; ++i)
-            stereoWidth.process(v[0][i], v[1][i]);
+        {
+            float l = v[i][0];
+            float r = v[i][1];
+            stereoWidth.process(l, r);
+            v[i] = stereo(l, r);
+        }
 
     const float reverbColumn = activeVoicing[reverbLevel];
     const float delayColumn = activeVoicing[delayLevel];
     for (int i = 0; i < length; ++i)
     {
-        const float d[2] = {v[0][i], v[1][i]};
+        const float d[2] = {v[i][0], v[i][1]};
         float wetReverb[2] = {0.0f, 0.0f};
         float wetDelay[2] = {0.0f, 0.0f};
         if (reverbActive)
-            reverb.process(channels, d, wetReverb, numChannels);
+            reverb.process(state, d, wetReverb, numChannels);
         if (delayActive)
-            tapeDelay.process(channels, d, wetDelay, numChannels);
+            tapeDelay.process(state, d, wetDelay, numChannels);
 
         const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);
         const float reverbGain = std::min(2.0f * rev[i], 1.0f) * reverbColumn * 2.2f;
@@ -278,7 +269,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         for (int c = 0; c < numChannels; ++c)
         {
             const float m = wetReverb[c] * reverbGain + d[c] * dryGain + wetDelay[c] * delayGain;
-            float y = m * gain[i] * (1.0f - bypassFade[i]) + x[c][i] * bypassFade[i];
+            float y = m * gain[i] * (1.0f - bypassFade[i]) + x[i][c] * bypassFade[i];
             if (!std::isfinite(y))
             {
                 nonFiniteSeen = true;
@@ -317,7 +308,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
 
     loadVoicing(std::clamp(static_cast<int>(params.preset), 0, kNumPresets - 1));
 
-    cleanup.beginBlock(channels);
+    cleanup.beginBlock(state);
     leveler.beginBlock();
     studioQuality.beginBlock();
     inputEnergy = 0.0f;
@@ -357,8 +348,8 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
     meters.inputLevelDb = levelDb(inputEnergy, count);
     meters.outputLevelDb = levelDb(outputEnergy, count);
     meters.gainReductionDb = leveler.blockMaxReductionDb();
-    meters.cleanReductionDb = cleanup.cleanReductionDb(channels, numChannels);
-    meters.harmonicsLevel = clamp01(studioQuality.blockMaxHarmonicsLevel());
+    meters.cleanReductionDb = cleanup.cleanReductionDb(state, numChannels);
+    meters.harmonicsLevel = clamp01(studioQuality.blockMaxHarmonicsLevel(numChannels));
 }
 
 } // namespace cdv

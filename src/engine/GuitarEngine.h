@@ -35,7 +35,8 @@ public:
     void process(float* const* channelData, int numChannels, int numSamples,
                  const EngineParams& params, EngineMeters& meters);
 
-    void clearReverb(ChannelDSPState& ch);
+    // Empties both channels' reverb lines.
+    void clearReverb();
 
     // Read-only views for tests, tools and the benchmarks.
     float getSampleRate() const { return sampleRate; }
@@ -48,7 +49,7 @@ public:
     bool isReverbActive() const { return reverbActive; }
     bool isDelayActive() const { return delayActive; }
     float getVoicingTrim() const { return voicingTrim; }
-    const ChannelDSPState& getChannel(int index) const { return channels[index]; }
+    const ChannelDSPState& getState() const { return state; }
     int getControlCountdown() const { return controlCountdown; }
 
 private:
@@ -59,7 +60,7 @@ private:
     void processSlice(float* const* channelData, int numChannels, int offset, int length);
 
     float sampleRate = 48000.0f;
-    ChannelDSPState channels[2];
+    ChannelDSPState state;
 
     VoicingRow currentVoicing{};
     VoicingRow targetVoicing{};

@@ -25,25 +25,22 @@ constexpr float kHarmonicDepth[NoiseCleanup::kNotches] = {1.0f, 0.95f, 0.85f, 0.
 
 } // namespace
 
-void NoiseCleanup::prepare(float fs, ChannelDSPState* channels)
+void NoiseCleanup::prepare(float fs, ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        CleanupChannel& ch = channels[c].clean;
-        ch.inputEnv.setTimes(0.001f, 0.060f, fs);
-        ch.mainsDetector[0].setCoefficients(prewarpUnclamped(50.0f, fs), kMainsDamping);
-        ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
-        for (EnvelopeFollower& env : ch.mainsEnv)
-            env.setTimes(0.050f, 0.400f, fs);
-        for (int h = 0; h < kNotches; ++h)
-            ch.notch[h].setCoefficients(prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs),
-                                        kNotchDamping);
-        ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
-        ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
-        ch.split.prepare(fs);
-        for (int l = 0; l < kBands; ++l)
-            ch.bandEnv[l].setTimes(0.0015f, kBandReleaseSeconds[l], fs);
-    }
+    CleanupChannel& ch = state.clean;
+    ch.inputEnv.setTimes(0.001f, 0.060f, fs);
+    ch.mainsDetector[0].setCoefficients(prewarpUnclamped(50.0f, fs), kMainsDamping);
+    ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
+    for (StereoEnvelope& env : ch.mainsEnv)
+        env.setTimes(0.050f, 0.400f, fs);
+    for (int h = 0; h < kNotches; ++h)
+        ch.notch[h].setCoefficients(prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs),
+                                    kNotchDamping);
+    ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
+    ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
+    ch.split.prepare(fs);
+    for (int l = 0; l < kBands; ++l)
+        ch.bandEnv[l].setTimes(0.0015f, kBandReleaseSeconds[l], fs);
     dcPole = 1.0f - kTwoPi * 10.0f / fs;
     bandOpening = timeCoef(0.0003f, fs);
     bandHoldSamples = 0.03f * fs;
@@ -51,63 +48,59 @@ void NoiseCleanup::prepare(float fs, ChannelDSPState* channels)
     tunedMains = 50;
 }
 
-void NoiseCleanup::reset(ChannelDSPState* channels)
+void NoiseCleanup::reset(ChannelDSPState& state)
 {
+    CleanupChannel& ch = state.clean;
+    ch.dcX1 = splat(0.0f);
+    ch.dcY1 = splat(0.0f);
+    ch.inputEnv.clear();
+    ch.gateThreshold = splat(0.001f);
+    for (int i = 0; i < 2; ++i)
+    {
+        ch.mainsDetector[i].clear();
+        ch.mainsEnv[i].clear();
+    }
+    for (StereoSvf& f : ch.notch)
+        f.clear();
+    ch.mud.clear();
+    ch.mudBandEnv.clear();
+    ch.mudFullEnv.clear();
+    ch.split.clear();
     for (int c = 0; c < 2; ++c)
     {
-        CleanupChannel& ch = channels[c].clean;
-        ch.dcX1 = 0.0f;
-        ch.dcY1 = 0.0f;
-        ch.inputEnv.clear();
-        ch.broadband.reset(3e-4f);
-        ch.gateThreshold = 0.001f;
-        for (int i = 0; i < 2; ++i)
-        {
-            ch.mainsDetector[i].clear();
-            ch.mainsEnv[i].clear();
-        }
-        for (Svf& f : ch.notch)
-            f.clear();
-        ch.mud.clear();
-        ch.mudBandEnv.clear();
-        ch.mudFullEnv.clear();
-        ch.split.clear();
-        for (int l = 0; l < kBands; ++l)
-        {
-            ch.bandEnv[l].clear();
-            ch.bandTracker[l].reset(1e-4f);
-            ch.threshold[l] = 0.0f;
-            ch.targetGain[l] = 1.0f;
-            ch.gain[l] = 1.0f;
-            ch.hold[l] = 0.0f;
-        }
-        ch.activity = 0.0f;
-        ch.preEnergy = 0.0f;
-        ch.postEnergy = 0.0f;
+        ch.broadband[c].reset(3e-4f);
+        for (NoiseFloorTracker& tracker : ch.bandTracker[c])
+            tracker.reset(1e-4f);
+        ch.activity[c] = 0.0f;
     }
+    for (int l = 0; l < kBands; ++l)
+    {
+        ch.bandEnv[l].clear();
+        ch.threshold[l] = splat(0.0f);
+        ch.targetGain[l] = splat(1.0f);
+        ch.gain[l] = splat(1.0f);
+        ch.hold[l] = splat(0.0f);
+    }
+    ch.preEnergy = splat(0.0f);
+    ch.postEnergy = splat(0.0f);
     confidence = 0.0f;
     maxActivity = 0.0f;
 }
 
-void NoiseCleanup::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void NoiseCleanup::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-        channels[c].clean.mud.tune(voicing[mudFreq], kMudDamping, fs);
+    state.clean.mud.tune(voicing[mudFreq], kMudDamping, fs);
 }
 
-void NoiseCleanup::tuneNotches(int mainsHz, float fs, ChannelDSPState* channels)
+void NoiseCleanup::tuneNotches(int mainsHz, float fs, ChannelDSPState& state)
 {
     for (int h = 0; h < kNotches; ++h)
-    {
-        const float g = prewarp(static_cast<float>((h + 1) * mainsHz), fs);
-        for (int c = 0; c < 2; ++c)
-            channels[c].clean.notch[h].setCoefficients(g, kNotchDamping);
-    }
+        state.clean.notch[h].setCoefficients(prewarp(static_cast<float>((h + 1) * mainsHz), fs),
+                                             kNotchDamping);
     tunedMains = mainsHz;
 }
 
-void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* channels,
-                               int numChannels)
+void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState& state, int numChannels)
 {
     const float* v = ctx.voicing;
     const float n = ctx.ns1;
@@ -162,39 +155,42 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* chann
     const float exponent = n + 2.0f;
 
     float largest = 0.0f;
+    CleanupChannel& ch = state.clean;
     for (int c = 0; c < numChannels; ++c)
     {
-        CleanupChannel& ch = channels[c].clean;
-        ch.broadband.update(ch.inputEnv.value, tick, 1.6e-5f, 0.005f);
+        const float inputLevel = ch.inputEnv.value[c];
+        ch.broadband[c].update(inputLevel, tick, 1.6e-5f, 0.005f);
         for (int l = 0; l < kBands; ++l)
-            ch.bandTracker[l].update(ch.bandEnv[l].value, tick, 1e-6f, 0.0018f);
+            ch.bandTracker[c][l].update(ch.bandEnv[l].value[c], tick, 1e-6f, 0.0018f);
 
-        ch.gateThreshold = std::clamp(gateFactor * ch.broadband.floor, 1e-4f, 0.025f);
-        const float playing = ch.inputEnv.value > 2.0f * ch.gateThreshold ? 1.0f : 0.0f;
-        ch.activity += 0.2f * (playing - ch.activity);
-        largest = std::max(largest, ch.activity);
+        const float gateThreshold = std::clamp(gateFactor * ch.broadband[c].floor, 1e-4f, 0.025f);
+        ch.gateThreshold[c] = gateThreshold;
+        const float playing = inputLevel > 2.0f * gateThreshold ? 1.0f : 0.0f;
+        ch.activity[c] += 0.2f * (playing - ch.activity[c]);
+        largest = std::max(largest, ch.activity[c]);
 
         for (int l = 0; l < kBands; ++l)
         {
-            ch.threshold[l] = thresholdFactor * ch.bandTracker[l].floor;
-            const float level = ch.bandEnv[l].value;
-            ch.targetGain[l] =
-                level >= ch.threshold[l]
+            const float threshold = thresholdFactor * ch.bandTracker[c][l].floor;
+            const float level = ch.bandEnv[l].value[c];
+            ch.threshold[l][c] = threshold;
+            ch.targetGain[l][c] =
+                level >= threshold
                     ? 1.0f
-                    : std::max(bandFloorGain[l], std::pow(level / ch.threshold[l], exponent));
+                    : std::max(bandFloorGain[l], std::pow(level / threshold, exponent));
         }
     }
     maxActivity = largest;
 
     // Mains detection on the first channel, with hysteresis so the choice does not flicker.
-    const float e50 = channels[0].clean.mainsEnv[0].value;
-    const float e60 = channels[0].clean.mainsEnv[1].value;
+    const float e50 = ch.mainsEnv[0].value[0];
+    const float e60 = ch.mainsEnv[1].value[0];
     if (detectedMains == 50 && e60 > 1.6f * e50)
         detectedMains = 60;
     else if (detectedMains == 60 && e50 > 1.6f * e60)
         detectedMains = 50;
     if (detectedMains != tunedMains)
-        tuneNotches(detectedMains, fs, channels);
+        tuneNotches(detectedMains, fs, state);
 
     // Confidence only learns while the guitar is quiet, when the mains band stands clear.
     const float mains = detectedMains == 60 ? e60 : e50;
@@ -221,24 +217,23 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState* chann
     mudDepth = n * v[VoicingColumn::mudDepth];
 }
 
-void NoiseCleanup::beginBlock(ChannelDSPState* channels)
+void NoiseCleanup::beginBlock(ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        channels[c].clean.preEnergy = 0.0f;
-        channels[c].clean.postEnergy = 0.0f;
-    }
+    state.clean.preEnergy = splat(0.0f);
+    state.clean.postEnergy = splat(0.0f);
 }
 
-float NoiseCleanup::cleanReductionDb(const ChannelDSPState* channels, int numChannels) const
+float NoiseCleanup::cleanReductionDb(const ChannelDSPState& state, int numChannels) const
 {
     float largest = 0.0f;
+    const CleanupChannel& ch = state.clean;
     for (int c = 0; c < numChannels; ++c)
     {
-        const CleanupChannel& ch = channels[c].clean;
-        if (ch.preEnergy <= 1e-12f)
+        const float pre = ch.preEnergy[c];
+        const float post = ch.postEnergy[c];
+        if (pre <= 1e-12f)
             continue;
-        const float db = 10.0f * std::log10((ch.preEnergy + 1e-12f) / (ch.postEnergy + 1e-12f));
+        const float db = 10.0f * std::log10((pre + 1e-12f) / (post + 1e-12f));
         largest = std::max(largest, db);
     }
     return std::clamp(largest, 0.0f, 60.0f);

@@ -15,40 +15,42 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the clean-up, in signal order.
+// State of the clean-up for both channels: lane c of every StereoSample is channel c. The
+// noise-floor trackers run at control ticks and are kept one per channel.
 struct CleanupChannel
 {
     static constexpr int kNotches = 6;
     static constexpr int kBands = BandSplit::kBands;
 
     // DC blocker memory.
-    float dcX1 = 0.0f;
-    float dcY1 = 0.0f;
-    EnvelopeFollower inputEnv;
-    NoiseFloorTracker broadband;
-    float gateThreshold = 0.001f;
+    StereoSample dcX1 = splat(0.0f);
+    StereoSample dcY1 = splat(0.0f);
+    StereoEnvelope inputEnv;
+    NoiseFloorTracker broadband[2];
+    StereoSample gateThreshold = splat(0.001f);
 
-    // Mains detectors at 50 Hz [0] and 60 Hz [1], each with the envelope of its band.
-    Svf mainsDetector[2];
-    EnvelopeFollower mainsEnv[2];
-    Svf notch[kNotches];
+    // Mains detectors at 50 Hz [0] and 60 Hz [1], each with the envelope of its band. Only the
+    // first channel's are read.
+    StereoSvf mainsDetector[2];
+    StereoEnvelope mainsEnv[2];
+    StereoSvf notch[kNotches];
 
-    Svf mud;
-    EnvelopeFollower mudBandEnv;
-    EnvelopeFollower mudFullEnv;
+    StereoSvf mud;
+    StereoEnvelope mudBandEnv;
+    StereoEnvelope mudFullEnv;
 
     BandSplit split;
-    EnvelopeFollower bandEnv[kBands];
-    NoiseFloorTracker bandTracker[kBands];
-    float threshold[kBands] = {};
-    float targetGain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    float gain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    float hold[kBands] = {};
-    float activity = 0.0f;
+    StereoEnvelope bandEnv[kBands];
+    NoiseFloorTracker bandTracker[2][kBands];
+    StereoSample threshold[kBands] = {};
+    StereoSample targetGain[kBands];
+    StereoSample gain[kBands];
+    StereoSample hold[kBands] = {};
+    float activity[2] = {0.0f, 0.0f};
 
     // Energy in and out of the stage over the current block, for the clean-up meter.
-    float preEnergy = 0.0f;
-    float postEnergy = 0.0f;
+    StereoSample preEnergy = splat(0.0f);
+    StereoSample postEnergy = splat(0.0f);
 };
 
 // NS1 clean-up: DC blocker, hum notches, dynamic mud cut and the seven-band noise expander.
@@ -61,18 +63,18 @@ public:
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
     // Fixed coefficients for the sample rate (both channels); mains back to 50 Hz.
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Engine-wide and per-channel reset values; the detected mains frequency survives.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Control-rate values, every 32 samples.
-    void controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels);
+    void controlTick(const ControlContext& ctx, ChannelDSPState& state, int numChannels);
 
     // Clears the block's clean-up energy sums.
-    void beginBlock(ChannelDSPState* channels);
+    void beginBlock(ChannelDSPState& state);
     // Energy removed in the block, in dB: the largest over the channels, 0..60.
-    float cleanReductionDb(const ChannelDSPState* channels, int numChannels) const;
+    float cleanReductionDb(const ChannelDSPState& state, int numChannels) const;
     // Largest activity over the channels at the last control tick.
     float largestActivity() const { return maxActivity; }
 
@@ -81,69 +83,64 @@ public:
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return depth[harmonic]; }
 
-    // detectsMains: only the first channel's mains detectors are read (at the control tick), so
-    // the engine runs them on that channel alone.
-    float process(CleanupChannel& ch, float x, bool detectsMains = true)
+    StereoSample process(CleanupChannel& ch, StereoSample x)
     {
-        const float y = x - ch.dcX1 + dcPole * ch.dcY1;
+        const StereoSample y = x - ch.dcX1 + dcPole * ch.dcY1;
         ch.dcX1 = x;
         ch.dcY1 = y;
-        ch.inputEnv.process(std::fabs(y));
-        if (detectsMains)
+        ch.inputEnv.process(magnitude(y));
+        for (int i = 0; i < 2; ++i)
         {
-            for (int i = 0; i < 2; ++i)
-            {
-                const float band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
-                ch.mainsEnv[i].process(std::fabs(band));
-            }
+            const StereoSample band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
+            ch.mainsEnv[i].process(magnitude(band));
         }
 
-        float d = y;
+        StereoSample d = y;
         if (engaged)
         {
             // Depths fall with the harmonic number, so the notches in use are the first ones.
             for (int h = 0; h < activeNotches; ++h)
                 d = d - depth[h] * ch.notch[h].normBand(ch.notch[h].step(d));
             // The mud cut only digs in while the mud band stands out of the full signal.
-            const float mudBand = ch.mud.normBand(ch.mud.step(d));
-            const float bandLevel = ch.mudBandEnv.process(std::fabs(mudBand));
-            const float fullLevel = ch.mudFullEnv.process(std::fabs(d));
-            const float excess =
-                std::clamp(bandLevel / (0.55f * fullLevel + 1e-6f) - 1.0f, 0.0f, 1.0f);
-            const float cut = excess * mudDepth * 0.6f;
-            d = d - std::min(cut, 0.5f) * mudBand;
+            const StereoSample mudBand = ch.mud.normBand(ch.mud.step(d));
+            const StereoSample bandLevel = ch.mudBandEnv.process(magnitude(mudBand));
+            const StereoSample fullLevel = ch.mudFullEnv.process(magnitude(d));
+            const StereoSample excess =
+                clampTo(bandLevel / (0.55f * fullLevel + 1e-6f) - 1.0f, splat(0.0f), splat(1.0f));
+            const StereoSample cut = excess * mudDepth * 0.6f;
+            d = d - lesser(cut, splat(0.5f)) * mudBand;
         }
 
-        float bands[kBands];
+        StereoSample bands[kBands];
         ch.split.split(d, bands);
         for (int l = 0; l < kBands; ++l)
-            ch.bandEnv[l].process(std::fabs(bands[l]));
+            ch.bandEnv[l].process(magnitude(bands[l]));
 
         if (engaged)
         {
-            float sum = 0.0f;
+            // A band opens at once when its level reaches the threshold, then holds before
+            // it lets go; each lane takes its own path through the same arithmetic.
+            StereoSample sum = splat(0.0f);
             for (int l = 0; l < kBands; ++l)
             {
-                float target = ch.targetGain[l];
-                if (ch.bandEnv[l].value >= ch.threshold[l])
-                {
-                    ch.hold[l] = bandHoldSamples;
-                    target = 1.0f;
-                }
-                if (target > ch.gain[l])
-                    ch.gain[l] = target + bandOpening * (ch.gain[l] - target);
-                else if (ch.hold[l] > 0.0f)
-                    ch.hold[l] -= 1.0f;
-                else
-                    ch.gain[l] = target + bandRelease[l] * (ch.gain[l] - target);
+                const StereoMask open = ch.bandEnv[l].value >= ch.threshold[l];
+                const StereoSample target = pick(open, splat(1.0f), ch.targetGain[l]);
+                StereoSample hold = pick(open, splat(bandHoldSamples), ch.hold[l]);
+                const StereoSample g = ch.gain[l];
+                const StereoMask rising = target > g;
+                const StereoMask holding = ~rising & (hold > 0.0f);
+                const StereoSample opened = target + bandOpening * (g - target);
+                const StereoSample released = target + bandRelease[l] * (g - target);
+                ch.gain[l] = pick(rising, opened, pick(holding, g, released));
+                ch.hold[l] = pick(holding, hold - 1.0f, hold);
                 sum += ch.gain[l] * bands[l];
             }
             d = sum;
         }
         else
         {
-            for (float& g : ch.gain)
-                g = 1.0f;
+            for (StereoSample& g : ch.gain)
+                g = splat(1.0f);
         }
 
         ch.preEnergy += y * y;
@@ -152,7 +149,7 @@ public:
     }
 
 private:
-    void tuneNotches(int mainsHz, float fs, ChannelDSPState* channels);
+    void tuneNotches(int mainsHz, float fs, ChannelDSPState& state);
 
     // Engine-wide, shared by both channels.
     int32_t detectedMains = 50;

@@ -15,43 +15,32 @@ constexpr float kBandAttackSeconds[PitchPeakTamer::kBands] = {0.001f, 0.001f, 0.
 
 } // namespace
 
-void PitchPeakTamer::prepare(float fs, ChannelDSPState* channels)
+void PitchPeakTamer::prepare(float fs, ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        PitchPeakChannel& ch = channels[c].pitchPeak;
-        ch.fullEnv.setTimes(0.001f, 0.050f, fs);
-        for (int i = 0; i < kBands; ++i)
-            ch.bandEnv[i].setTimes(kBandAttackSeconds[i], 0.050f, fs);
-    }
+    PitchPeakChannel& ch = state.pitchPeak;
+    ch.fullEnv.setTimes(0.001f, 0.050f, fs);
+    for (int i = 0; i < kBands; ++i)
+        ch.bandEnv[i].setTimes(kBandAttackSeconds[i], 0.050f, fs);
 }
 
-void PitchPeakTamer::reset(ChannelDSPState* channels)
+void PitchPeakTamer::reset(ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        PitchPeakChannel& ch = channels[c].pitchPeak;
-        for (int i = 0; i < kBands; ++i)
-        {
-            ch.band[i].clear();
-            ch.bandEnv[i].clear();
-        }
-        ch.fullEnv.clear();
-    }
-}
-
-void PitchPeakTamer::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
-{
+    PitchPeakChannel& ch = state.pitchPeak;
     for (int i = 0; i < kBands; ++i)
     {
-        const float g = prewarp(voicing[peakFreq1 + i], fs);
-        for (int c = 0; c < 2; ++c)
-            channels[c].pitchPeak.band[i].setCoefficients(g, kBandDamping);
+        ch.band[i].clear();
+        ch.bandEnv[i].clear();
     }
+    ch.fullEnv.clear();
 }
 
-void PitchPeakTamer::controlTick(const ControlContext& ctx, ChannelDSPState* /*channels*/,
-                                 int /*numChannels*/)
+void PitchPeakTamer::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+{
+    for (int i = 0; i < kBands; ++i)
+        state.pitchPeak.band[i].setCoefficients(prewarp(voicing[peakFreq1 + i], fs), kBandDamping);
+}
+
+void PitchPeakTamer::controlTick(const ControlContext& ctx)
 {
     amount = ctx.leveler * ctx.voicing[peakStrength] * 1.5f;
 }

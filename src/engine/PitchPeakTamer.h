@@ -11,14 +11,14 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the stage.
+// State of the stage for both channels, side by side.
 struct PitchPeakChannel
 {
     static constexpr int kBands = 4;
 
-    Svf band[kBands];
-    EnvelopeFollower bandEnv[kBands];
-    EnvelopeFollower fullEnv;
+    StereoSvf band[kBands];
+    StereoEnvelope bandEnv[kBands];
+    StereoEnvelope fullEnv;
 };
 
 // Pitch-peak tamer: four dynamic cuts at the voicing's resonances. A band is dipped only
@@ -29,27 +29,31 @@ public:
     static constexpr int kBands = PitchPeakChannel::kBands;
 
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Control-rate values, every 32 samples.
-    void controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels);
+    void controlTick(const ControlContext& ctx);
 
     float strength() const { return amount; }
 
-    float process(PitchPeakChannel& ch, float d)
+    // Whether the stage does anything at the current control values.
+    bool active() const { return amount > 1e-4f; }
+
+    StereoSample process(PitchPeakChannel& ch, StereoSample d)
     {
-        if (!(amount > 1e-4f))
+        if (!active())
             return d;
-        const float reference = 0.45f * ch.fullEnv.process(std::fabs(d)) + 1e-6f;
-        float x = d;
+        const StereoSample reference = 0.45f * ch.fullEnv.process(magnitude(d)) + 1e-6f;
+        StereoSample x = d;
         for (int i = 0; i < kBands; ++i)
         {
-            const float b = ch.band[i].normBand(ch.band[i].step(x));
-            const float level = ch.bandEnv[i].process(std::fabs(b));
-            const float cut = std::clamp(amount * (level / reference - 1.0f), 0.0f, 0.7f);
+            const StereoSample b = ch.band[i].normBand(ch.band[i].step(x));
+            const StereoSample level = ch.bandEnv[i].process(magnitude(b));
+            const StereoSample cut =
+                clampTo(amount * (level / reference - 1.0f), splat(0.0f), splat(0.7f));
             x = x - cut * b;
         }
         return x;

@@ -20,12 +20,12 @@ void sizeAndClear(std::vector<float>& buf, int& len, int samples)
 
 } // namespace
 
-void SpatialReverb::prepare(float fs, ChannelDSPState* channels)
+void SpatialReverb::prepare(float fs, ChannelDSPState& state)
 {
     const float ratio = fs / kReferenceRate;
     for (int c = 0; c < 2; ++c)
     {
-        ReverbChannel& ch = channels[c].reverb;
+        ReverbChannel& ch = state.reverb[c];
         ch.preDelayMask = sizeLine(ch.preDelayBuf, fs, kPreDelayLineSeconds);
         ch.longestRead = static_cast<float>(ch.preDelayMask - 4);
         ch.preDelayWrite = 0;
@@ -70,14 +70,14 @@ void SpatialReverb::clear(ReverbChannel& ch)
     }
 }
 
-void SpatialReverb::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void SpatialReverb::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
     const float hp = onePole(voicing[reverbLowCutHz], fs);
     const float lp = onePole(voicing[reverbHighCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
-        channels[c].reverb.revHpCoef = hp;
-        channels[c].reverb.revLpCoef = lp;
+        state.reverb[c].revHpCoef = hp;
+        state.reverb[c].revLpCoef = lp;
     }
 }
 
@@ -93,17 +93,16 @@ void SpatialReverb::controlTick(const ControlContext& ctx)
     preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
-void SpatialReverb::process(ChannelDSPState* channels, const float* dry, float* out,
-                            int numChannels)
+void SpatialReverb::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
 {
     if (numChannels < 2)
     {
         // Mono: the channel-0 network alone, without the width matrix.
-        out[0] = processChannel(channels[0].reverb, dry[0]);
+        out[0] = processChannel(state.reverb[0], dry[0]);
         return;
     }
-    const float left = processChannel(channels[0].reverb, dry[0]);
-    const float right = processChannel(channels[1].reverb, dry[1]);
+    const float left = processChannel(state.reverb[0], dry[0]);
+    const float right = processChannel(state.reverb[1], dry[1]);
     out[0] = left * widthMain + right * widthCross;
     out[1] = right * widthMain + left * widthCross;
 }

@@ -83,16 +83,16 @@ public:
     static constexpr float kPreDelayLineSeconds = 0.11f;
 
     // Sizes and zero-fills the lines of both channels for the rate.
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Returns one channel to silence; lines keep their sizes. An unprepared channel is left alone.
     void clear(ReverbChannel& ch);
     // Input band filters of both channels from the voicing.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Decay, damping, width and pre-delay from the active voicing.
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(ChannelDSPState* channels, const float* dry, float* out, int numChannels);
+    void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
 
     // One channel's network for one sample; leaves the result in reverbOut.
     float processChannel(ReverbChannel& ch, float x) const

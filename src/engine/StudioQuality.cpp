@@ -13,65 +13,55 @@ namespace
 constexpr float kButterworthDamping = 1.4144272f; // 1 / 0.707
 } // namespace
 
-void StudioQuality::prepare(float fs, ChannelDSPState* channels)
+void StudioQuality::prepare(float fs, ChannelDSPState& state)
 {
-    const float presenceG = prewarpUnclamped(3600.0f, fs);
-    for (int c = 0; c < 2; ++c)
-    {
-        StudioQualityChannel& ch = channels[c].quality;
-        ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
-        ch.lowShelf.c = onePoleUnclamped(95.0f, fs);
-        ch.presence.setCoefficients(presenceG, 1.4285715f);
-        ch.detectLow.c = onePoleUnclamped(300.0f, fs);
-        ch.detectHigh.c = onePoleUnclamped(3000.0f, fs);
-        ch.lowEnv.setTimes(0.05f, 0.3f, fs);
-        ch.highEnv.setTimes(0.05f, 0.3f, fs);
-        ch.tiltSplit.c = onePoleUnclamped(900.0f, fs);
-    }
+    StudioQualityChannel& ch = state.quality;
+    ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
+    ch.lowShelf.setCoefficient(onePoleUnclamped(95.0f, fs));
+    ch.presence.setCoefficients(prewarpUnclamped(3600.0f, fs), 1.4285715f);
+    ch.detectLow.setCoefficient(onePoleUnclamped(300.0f, fs));
+    ch.detectHigh.setCoefficient(onePoleUnclamped(3000.0f, fs));
+    ch.lowEnv.setTimes(0.05f, 0.3f, fs);
+    ch.highEnv.setTimes(0.05f, 0.3f, fs);
+    ch.tiltSplit.setCoefficient(onePoleUnclamped(900.0f, fs));
 }
 
-void StudioQuality::reset(ChannelDSPState* channels)
+void StudioQuality::reset(ChannelDSPState& state)
 {
     tilt = 0.0f;
     tiltLow = 1.0f;
     tiltHigh = 1.0f;
-    for (int c = 0; c < 2; ++c)
-    {
-        StudioQualityChannel& ch = channels[c].quality;
-        ch.exciterIn.clear();
-        ch.exciterOut.clear();
-        ch.previousClipInput = 0.0f;
-        ch.previousClipIntegral = 0.0f;
-        ch.harmonicsEnv.clear();
-        ch.air.clear();
-        ch.lowShelf.clear();
-        ch.presence.clear();
-        ch.body.clear();
-        ch.detectLow.clear();
-        ch.detectHigh.clear();
-        ch.lowEnv.clear();
-        ch.highEnv.clear();
-        ch.tiltSplit.clear();
-    }
+    StudioQualityChannel& ch = state.quality;
+    ch.exciterIn.clear();
+    ch.exciterOut.clear();
+    ch.previousClipInput = splat(0.0f);
+    ch.previousClipIntegral = splat(0.0f);
+    ch.harmonicsEnv.clear();
+    ch.air.clear();
+    ch.lowShelf.clear();
+    ch.presence.clear();
+    ch.body.clear();
+    ch.detectLow.clear();
+    ch.detectHigh.clear();
+    ch.lowEnv.clear();
+    ch.highEnv.clear();
+    ch.tiltSplit.clear();
 }
 
-void StudioQuality::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void StudioQuality::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
     const float exciterG = prewarp(voicing[exciterFreq], fs);
     const float airHighPassG = prewarp(voicing[airFreq], fs);
     const float airShelf = onePole(voicing[airFreq] + 1500.0f, fs);
     const float bodyG = prewarp(std::max(voicing[mudFreq] + 40.0f, 200.0f), fs);
-    for (int c = 0; c < 2; ++c)
-    {
-        StudioQualityChannel& ch = channels[c].quality;
-        ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
-        ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
-        ch.air.c = airShelf;
-        ch.body.setCoefficients(bodyG, 1.0f);
-    }
+    StudioQualityChannel& ch = state.quality;
+    ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
+    ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
+    ch.air.setCoefficient(airShelf);
+    ch.body.setCoefficients(bodyG, 1.0f);
 }
 
-void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors0,
+void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors,
                                 float levelerGainDb, float averageLevelDb, float largestActivity)
 {
     const float* c = ctx.voicing;
@@ -98,8 +88,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityCh
     float target = 1.5f;
     if (largestActivity > 0.5f)
     {
-        const float high = 20.0f * std::log10(std::max(detectors0.highEnv.value + 1e-9f, 1e-9f));
-        const float low = 20.0f * std::log10(std::max(detectors0.lowEnv.value + 1e-9f, 1e-9f));
+        const float high = 20.0f * std::log10(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
+        const float low = 20.0f * std::log10(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
         const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }

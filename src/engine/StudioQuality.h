@@ -12,27 +12,27 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the stage.
+// State of the stage for both channels, side by side.
 struct StudioQualityChannel
 {
     // Exciter.
-    Svf exciterIn;
-    Svf exciterOut;
-    float previousClipInput = 0.0f;
-    float previousClipIntegral = 0.0f; // cubicSoftClipIntegral(previousClipInput)
-    EnvelopeFollower harmonicsEnv;
+    StereoSvf exciterIn;
+    StereoSvf exciterOut;
+    StereoSample previousClipInput = splat(0.0f);
+    StereoSample previousClipIntegral = splat(0.0f); // cubicSoftClipIntegral(previousClipInput)
+    StereoEnvelope harmonicsEnv;
     // Studio EQ.
-    OnePoleLowPass air;
-    OnePoleLowPass lowShelf;
-    Svf presence;
-    Svf body;
-    // Spectral balance detectors for the auto tilt.
-    OnePoleLowPass detectLow;
-    OnePoleLowPass detectHigh;
-    EnvelopeFollower lowEnv;
-    EnvelopeFollower highEnv;
+    StereoOnePole air;
+    StereoOnePole lowShelf;
+    StereoSvf presence;
+    StereoSvf body;
+    // Spectral balance detectors for the auto tilt; only the first channel's are read.
+    StereoOnePole detectLow;
+    StereoOnePole detectHigh;
+    StereoEnvelope lowEnv;
+    StereoEnvelope highEnv;
     // Auto tilt.
-    OnePoleLowPass tiltSplit;
+    StereoOnePole tiltSplit;
 };
 
 // Studio Quality: an exciter that adds only the harmonics of a soft clipper, a macro-scaled
@@ -44,63 +44,65 @@ public:
     static constexpr float kBias = 0.18f;
 
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
-    // Control-rate values, every 32 samples. detectors0 is channel 0's state; levelerGainDb and
-    // averageLevelDb come from the leveler, largestActivity from the clean-up.
-    void controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors0,
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
+    // Control-rate values, every 32 samples. The tilt reads the first channel's detectors;
+    // levelerGainDb and averageLevelDb come from the leveler, largestActivity from the clean-up.
+    void controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors,
                      float levelerGainDb, float averageLevelDb, float largestActivity);
 
-    void beginBlock() { blockMaxHarmonics = 0.0f; }
-    float blockMaxHarmonicsLevel() const { return blockMaxHarmonics; }
+    void beginBlock() { blockMaxHarmonics = splat(0.0f); }
+    // Largest harmonics level of the block over the channels in use.
+    float blockMaxHarmonicsLevel(int numChannels) const
+    {
+        return numChannels > 1 ? greater(blockMaxHarmonics[0], blockMaxHarmonics[1])
+                               : blockMaxHarmonics[0];
+    }
     float tiltDb() const { return tilt; }
     float currentDrive() const { return drive; }
 
-    // tracksBalance: only the first channel's balance detectors feed the auto tilt, so the
-    // engine runs them on that channel alone.
-    float process(StudioQualityChannel& ch, float x, bool tracksBalance = true)
-    {
-        if (tracksBalance)
-        {
-            ch.lowEnv.process(std::fabs(ch.detectLow.process(x)));
-            ch.highEnv.process(std::fabs(x - ch.detectHigh.process(x)));
-        }
+    // Whether the exciter, studio EQ and tilt run at the current control values; the balance
+    // detectors run either way.
+    bool active() const { return quality >= 0.001f; }
 
-        if (quality < 0.001f)
+    StereoSample process(StudioQualityChannel& ch, StereoSample x)
+    {
+        ch.lowEnv.process(magnitude(ch.detectLow.process(x)));
+        ch.highEnv.process(magnitude(x - ch.detectHigh.process(x)));
+
+        if (!active())
             return x;
 
-        const float o = ch.exciterIn.step(x).high * drive + kBias;
-        const float p = ch.previousClipInput;
+        const StereoSample o = ch.exciterIn.step(x).high * drive + kBias;
+        const StereoSample p = ch.previousClipInput;
         // First-order anti-aliased clipper: the mean of the curve between the last two inputs.
         // The antiderivative at the last input is kept from the sample before.
-        const float integral = cubicSoftClipIntegral(o);
-        float y;
-        if (std::fabs(o - p) >= 1e-7f)
-            y = (integral - ch.previousClipIntegral) / (o - p);
-        else
-            y = cubicSoftClip((o + p) / 2.0f);
+        const StereoSample integral = cubicSoftClipIntegral(o);
+        const StereoSample mean = (integral - ch.previousClipIntegral) / (o - p);
+        const StereoSample midpoint = cubicSoftClip((o + p) / 2.0f);
+        StereoSample y = pick(magnitude(o - p) >= 1e-7f, mean, midpoint);
         ch.previousClipInput = o;
         ch.previousClipIntegral = integral;
 
         // Minus the clipper's tangent at the bias point: what remains is the harmonics.
         y = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
 
-        const float h = ch.exciterOut.step(y).high / drive;
-        const float env = ch.harmonicsEnv.process(std::fabs(h));
-        const float level = 40.0f * env;
-        blockMaxHarmonics = level > blockMaxHarmonics ? level : blockMaxHarmonics;
+        const StereoSample h = ch.exciterOut.step(y).high / drive;
+        const StereoSample env = ch.harmonicsEnv.process(magnitude(h));
+        const StereoSample level = 40.0f * env;
+        blockMaxHarmonics = pick(level > blockMaxHarmonics, level, blockMaxHarmonics);
 
-        const float u = studioEq(ch, x + harmonicMix * h);
+        const StereoSample u = studioEq(ch, x + harmonicMix * h);
 
-        const float low = ch.tiltSplit.process(u);
+        const StereoSample low = ch.tiltSplit.process(u);
         return low * tiltLow + (u - low) * tiltHigh;
     }
 
     // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
-    float studioEq(StudioQualityChannel& ch, float u) const
+    StereoSample studioEq(StudioQualityChannel& ch, StereoSample u) const
     {
         u = ch.lowShelf.lowShelf(u, gainLow);
         u = ch.body.bell(u, gainBody);
@@ -119,7 +121,7 @@ private:
     float tilt = 0.0f; // dB
     float tiltLow = 1.0f;
     float tiltHigh = 1.0f;
-    float blockMaxHarmonics = 0.0f;
+    StereoSample blockMaxHarmonics = splat(0.0f);
 
     // Control-rate values kept with the inputs they were computed from (NaN: not yet).
     float gainKey = std::numeric_limits<float>::quiet_NaN();

@@ -8,53 +8,48 @@
 namespace cdv
 {
 
-void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState* channels)
+void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState& state)
 {
     fs = sampleRate;
-    fastReleaseAttack[0] = timeCoef(0.015f, fs);
-    fastReleaseAttack[1] = timeCoef(0.0003f, fs);
-    slowReleaseAttack[0] = timeCoef(0.12f, fs);
-    slowReleaseAttack[1] = timeCoef(0.025f, fs);
-    holdLength = static_cast<int>(0.07f * fs);
+    fastReleaseAttack[0] = splat(timeCoef(0.015f, fs));
+    fastReleaseAttack[1] = splat(timeCoef(0.0003f, fs));
+    slowReleaseAttack[0] = splat(timeCoef(0.12f, fs));
+    slowReleaseAttack[1] = splat(timeCoef(0.025f, fs));
+    const int holdLength = static_cast<int>(0.07f * fs);
+    holdLengths = StereoMask{holdLength, holdLength, holdLength, holdLength};
     glideSmoothing = rampCoef(0.06f, fs);
     glideDecay = timeCoef(1.2f, fs);
     glideLimit = 0.009f * fs;
 
-    for (int c = 0; c < 2; ++c)
-    {
-        ModulationChannel& ch = channels[c].mod;
-        ch.mask = sizeLine(ch.line, fs, kLineSeconds);
-        ch.longestRead = static_cast<float>(ch.mask - 4);
-        ch.writeIndex = 0;
-    }
+    ModulationChannel& ch = state.mod;
+    ch.mask = sizeLine(ch.line[0], fs, kLineSeconds);
+    sizeLine(ch.line[1], fs, kLineSeconds);
+    ch.longestRead = static_cast<float>(ch.mask - 4);
+    ch.writeIndex = 0;
 }
 
-void SwellGlideModulation::reset(ChannelDSPState* channels)
+void SwellGlideModulation::reset(ChannelDSPState& state)
 {
     phase1 = 0.0f;
     phase2 = 0.0f;
-    for (int c = 0; c < 2; ++c)
-    {
-        ModulationChannel& ch = channels[c].mod;
-        ch.fastEnv = 0.0f;
-        ch.slowEnv = 0.0f;
-        ch.swellGain = 1.0f;
-        ch.holdCounter = 0;
-        ch.glideTarget = 0.0f;
-        ch.glideSmoothed = 0.0f;
-        std::fill(ch.line.begin(), ch.line.end(), 0.0f);
-        ch.writeIndex = 0;
-        ch.highPass.clear();
-    }
+    ModulationChannel& ch = state.mod;
+    ch.fastEnv = splat(0.0f);
+    ch.slowEnv = splat(0.0f);
+    ch.swellGain = splat(1.0f);
+    ch.holdCounter = StereoMask{0, 0, 0, 0};
+    ch.glideTarget = splat(0.0f);
+    ch.glideSmoothed = splat(0.0f);
+    for (std::vector<float>& line : ch.line)
+        std::fill(line.begin(), line.end(), 0.0f);
+    ch.writeIndex = 0;
+    ch.highPass.clear();
 }
 
 void SwellGlideModulation::updateCoefficients(const float* voicing, float sampleRate,
-                                              ChannelDSPState* channels)
+                                              ChannelDSPState& state)
 {
     const float cutoff = std::max(voicing[modHighPassHz], 20.0f);
-    const float c = onePole(cutoff, sampleRate);
-    channels[0].mod.highPass.c = c;
-    channels[1].mod.highPass.c = c;
+    state.mod.highPass.setCoefficient(onePole(cutoff, sampleRate));
     // Low settings mean "no high-pass", though the coefficient is kept ready.
     highPassOn = voicing[modHighPassHz] > 30.0f;
 }

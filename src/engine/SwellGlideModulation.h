@@ -13,22 +13,23 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the stage.
+// State of the stage for both channels, side by side; one line per channel, both of the same
+// length and written at the same index.
 struct ModulationChannel
 {
     // Attack envelopes; the aggression stage reads them too.
-    float fastEnv = 0.0f;
-    float slowEnv = 0.0f;
-    float swellGain = 1.0f;
-    int holdCounter = 0;
+    StereoSample fastEnv = splat(0.0f);
+    StereoSample slowEnv = splat(0.0f);
+    StereoSample swellGain = splat(1.0f);
+    StereoMask holdCounter = {0, 0, 0, 0};
     // Glide delay offset in samples: the jumping target and its smoothed follower.
-    float glideTarget = 0.0f;
-    float glideSmoothed = 0.0f;
-    std::vector<float> line;
+    StereoSample glideTarget = splat(0.0f);
+    StereoSample glideSmoothed = splat(0.0f);
+    std::vector<float> line[2];
     int mask = 0;
     float longestRead = 0.0f; // mask - 4, the longest delay a read may ask for
     int writeIndex = 0;
-    OnePoleLowPass highPass;
+    StereoOnePole highPass;
 };
 
 // Swell, glide and modulation. Pick attacks duck the level (swell) and bend the delay
@@ -40,11 +41,11 @@ public:
     static constexpr float kLineSeconds = 0.045f;
 
     // Fixed coefficients for the sample rate; sizes both channels' lines.
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Control-rate values, every 32 samples.
     void controlTick(const ControlContext& ctx);
 
@@ -64,59 +65,56 @@ public:
         return {phase1, phase2};
     }
 
-    // gateThreshold is the channel's clean-up gate threshold; channelIndex 0 or 1 picks the
-    // oscillator phase offset.
-    float process(ModulationChannel& ch, float v, float gateThreshold, int channelIndex)
-    {
-        return process(ch, v, gateThreshold, channelIndex, {phase1, phase2});
-    }
+    // Per-channel oscillator offset: the right channel runs stereoPhase ahead.
+    static constexpr StereoSample kChannelIndex = {0.0f, 1.0f, 0.0f, 0.0f};
 
-    // The same with the oscillators' phases of the sample given, for a frame that advances
-    // them for several samples ahead.
-    float process(ModulationChannel& ch, float v, float gateThreshold, int channelIndex, Phases at)
+    // gateThreshold holds each channel's clean-up gate threshold; at carries the oscillators'
+    // phases of the sample.
+    StereoSample process(ModulationChannel& ch, StereoSample v, StereoSample gateThreshold,
+                         Phases at)
     {
-        const float rectified = std::fabs(v);
+        const StereoSample rectified = magnitude(v);
         followEnvelope(ch.fastEnv, rectified, fastReleaseAttack);
         followEnvelope(ch.slowEnv, rectified, slowReleaseAttack);
 
-        if (ch.holdCounter > 0)
+        // A pick attack starts a hold during which no new attack is taken.
+        const StereoMask holding = ch.holdCounter > 0;
+        const StereoMask attack =
+            ~holding & (ch.fastEnv > 2.0f * ch.slowEnv) & (ch.fastEnv > 1.5f * gateThreshold);
+        ch.holdCounter =
+            pick(holding, ch.holdCounter - 1, pick(attack, holdLengths, ch.holdCounter));
+        if (swellOn)
+            ch.swellGain = pick(attack, splat(swellDuck), ch.swellGain);
+        if (glideJump > 0.5f)
         {
-            --ch.holdCounter;
-        }
-        else if (ch.fastEnv > 2.0f * ch.slowEnv && ch.fastEnv > 1.5f * gateThreshold)
-        {
-            ch.holdCounter = holdLength;
-            if (swellOn)
-                ch.swellGain = swellDuck;
-            if (glideJump > 0.5f)
-            {
-                const float jumped = ch.glideTarget + glideJump;
-                ch.glideTarget = jumped < glideLimit ? jumped : glideLimit;
-            }
+            const StereoSample jumped = ch.glideTarget + glideJump;
+            ch.glideTarget =
+                pick(attack, pick(jumped < glideLimit, jumped, splat(glideLimit)), ch.glideTarget);
         }
 
-        if (swellOn || ch.swellGain < 0.9999f)
-        {
-            ch.swellGain += swellRecovery * (1.0f - ch.swellGain);
-            v = v * ch.swellGain;
-        }
+        const StereoMask swelling =
+            swellOn ? StereoMask{-1, -1, -1, -1} : StereoMask(ch.swellGain < 0.9999f);
+        const StereoSample recovered = ch.swellGain + swellRecovery * (1.0f - ch.swellGain);
+        ch.swellGain = pick(swelling, recovered, ch.swellGain);
+        v = pick(swelling, v * ch.swellGain, v);
 
         ch.glideTarget = ch.glideTarget * glideDecay;
         ch.glideSmoothed += glideSmoothing * (ch.glideTarget - ch.glideSmoothed);
 
         // Written every sample, so a voicing that turns modulation on finds a filled line.
-        ch.line[static_cast<size_t>(ch.writeIndex)] = v;
+        const size_t write = static_cast<size_t>(ch.writeIndex);
+        ch.line[0][write] = v[0];
+        ch.line[1][write] = v[1];
         ch.writeIndex = (ch.writeIndex + 1) & ch.mask;
 
         if (!modulationOn)
             return v;
 
-        const float channel = static_cast<float>(channelIndex);
-        const float u1 = wrapPhase(at.first + stereoPhase * channel);
-        float m;
+        const StereoSample u1 = wrapPhase(at.first + stereoPhase * kChannelIndex);
+        StereoSample m;
         if (secondOscillatorOn)
         {
-            const float u2 = wrapPhase(at.second + stereoPhase2 * channel);
+            const StereoSample u2 = wrapPhase(at.second + stereoPhase2 * kChannelIndex);
             m = -0.7f * parabolicSine(u1) - 0.3f * parabolicSine(u2);
         }
         else
@@ -124,11 +122,12 @@ public:
             m = -parabolicSine(u1);
         }
 
-        float delay = (baseDelayMs + depthMs * m) * 0.001f * fs + ch.glideSmoothed;
+        StereoSample delay = (baseDelayMs + depthMs * m) * 0.001f * fs + ch.glideSmoothed;
         const float longest = ch.longestRead;
-        delay = delay < 1.0f ? 1.0f : (delay > longest ? longest : delay);
+        delay = pick(delay < 1.0f, splat(1.0f), pick(delay > longest, splat(longest), delay));
 
-        float w = readCubic(ch.line.data(), ch.mask, ch.writeIndex, delay);
+        StereoSample w = stereo(readCubic(ch.line[0].data(), ch.mask, ch.writeIndex, delay[0]),
+                                readCubic(ch.line[1].data(), ch.mask, ch.writeIndex, delay[1]));
         if (highPassOn)
             w = w - ch.highPass.process(w);
         return v * dry + w * wet;
@@ -138,9 +137,9 @@ private:
     float fs = 48000.0f;
 
     // Fixed for the sample rate.
-    float fastReleaseAttack[2] = {0.0f, 0.0f};
-    float slowReleaseAttack[2] = {0.0f, 0.0f};
-    int holdLength = 0;
+    StereoSample fastReleaseAttack[2] = {};
+    StereoSample slowReleaseAttack[2] = {};
+    StereoMask holdLengths = {0, 0, 0, 0};
     float glideSmoothing = 0.0f;
     float glideDecay = 0.0f;
     float glideLimit = 0.0f;

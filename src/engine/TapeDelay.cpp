@@ -9,11 +9,11 @@
 namespace cdv
 {
 
-void TapeDelay::prepare(float fs, ChannelDSPState* channels)
+void TapeDelay::prepare(float fs, ChannelDSPState& state)
 {
     for (int c = 0; c < 2; ++c)
     {
-        TapeDelayChannel& ch = channels[c].delay;
+        TapeDelayChannel& ch = state.delay[c];
         ch.delayMask = sizeLine(ch.delayBuf, fs, kLineSeconds);
         ch.longestRead = static_cast<float>(ch.delayMask - 4);
         ch.delayWrite = 0;
@@ -33,22 +33,22 @@ void TapeDelay::clear(TapeDelayChannel& ch)
     ch.delayOut = 0.0f;
 }
 
-void TapeDelay::reset(ChannelDSPState* channels)
+void TapeDelay::reset(ChannelDSPState& state)
 {
-    clear(channels[0].delay);
-    clear(channels[1].delay);
+    clear(state.delay[0]);
+    clear(state.delay[1]);
     wowPhase[0] = 0.0f;
     wowPhase[1] = 0.0f;
 }
 
-void TapeDelay::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void TapeDelay::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
     const float lp = onePole(voicing[delayHighCutHz], fs);
     const float hp = onePole(voicing[delayLowCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
-        channels[c].delay.delayLpCoef = lp;
-        channels[c].delay.delayHpCoef = hp;
+        state.delay[c].delayLpCoef = lp;
+        state.delay[c].delayHpCoef = hp;
     }
 }
 
@@ -72,14 +72,14 @@ void TapeDelay::controlTick(const ControlContext& ctx)
     wowDepth = v[wowMs] * 0.001f * ctx.fs;
 }
 
-void TapeDelay::process(ChannelDSPState* channels, const float* dry, float* out, int numChannels)
+void TapeDelay::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
 {
     wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
     wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
     const float shift =
         wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
 
-    TapeDelayChannel& left = channels[0].delay;
+    TapeDelayChannel& left = state.delay[0];
     const float out0 = readLine(left, delayTarget[0], shift);
     if (numChannels < 2)
     {
@@ -89,7 +89,7 @@ void TapeDelay::process(ChannelDSPState* channels, const float* dry, float* out,
     }
 
     // Both lines are read before either is written, so the cross-feed uses this sample's echoes.
-    TapeDelayChannel& right = channels[1].delay;
+    TapeDelayChannel& right = state.delay[1];
     const float out1 = readLine(right, delayTarget[1], -shift);
     const float sourceL = (1.0f - pingPongMix) * out0 + pingPongMix * out1;
     const float sourceR = (1.0f - pingPongMix) * out1 + pingPongMix * out0;

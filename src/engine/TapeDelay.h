@@ -51,19 +51,19 @@ public:
     static constexpr float kRightInputCut = 0.6f;
 
     // Sizes and zero-fills the lines of both channels for the rate.
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Returns one channel to silence; lines keep their sizes. The next read starts at the
     // target time without a glide.
     void clear(TapeDelayChannel& ch);
     // Clears both lines and returns the wow oscillators to phase 0.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Feedback-path filters of both channels from the voicing.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
     // Echo times from the tempo, feedback, ping-pong, drive and wow depth.
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(ChannelDSPState* channels, const float* dry, float* out, int numChannels);
+    void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
 
     float getDelayTarget(int line) const { return delayTarget[line]; }
     float getEchoFeedback() const { return echoFeedback; }

@@ -22,25 +22,22 @@ float voicingGain(float db)
 
 } // namespace
 
-void VoicingEq::prepare(float /*fs*/, ChannelDSPState* /*channels*/)
+void VoicingEq::prepare(float /*fs*/, ChannelDSPState& /*state*/)
 {
     // Every coefficient of the EQ comes from the voicing.
 }
 
-void VoicingEq::reset(ChannelDSPState* channels)
+void VoicingEq::reset(ChannelDSPState& state)
 {
-    for (int c = 0; c < 2; ++c)
-    {
-        VoicingEqChannel& ch = channels[c].eq;
-        ch.highPass.clear();
-        ch.lowShelf.clear();
-        ch.highShelf.clear();
-        for (Svf& f : ch.bell)
-            f.clear();
-    }
+    VoicingEqChannel& ch = state.eq;
+    ch.highPass.clear();
+    ch.lowShelf.clear();
+    ch.highShelf.clear();
+    for (StereoSvf& f : ch.bell)
+        f.clear();
 }
 
-void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels)
+void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
     constexpr int kBellColumns[kBells][3] = {
         {bell1Freq, bell1Db, bell1Q}, {bell2Freq, bell2Db, bell2Q}, {bell3Freq, bell3Db, bell3Q}};
@@ -59,20 +56,12 @@ void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPSta
     lowShelfLinear = voicingGain(voicing[lowShelfDb]);
     highShelfLinear = voicingGain(voicing[highShelfDb]);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        VoicingEqChannel& ch = channels[c].eq;
-        ch.highPass.setCoefficients(highPassG, kHighPassDamping);
-        ch.lowShelf.c = lowShelfC;
-        ch.highShelf.c = highShelfC;
-        for (int i = 0; i < kBells; ++i)
-            ch.bell[i].setCoefficients(bellG[i], bellK[i]);
-    }
-}
-
-void VoicingEq::controlTick(const ControlContext& /*ctx*/, ChannelDSPState* /*channels*/,
-                            int /*numChannels*/)
-{
+    VoicingEqChannel& ch = state.eq;
+    ch.highPass.setCoefficients(highPassG, kHighPassDamping);
+    ch.lowShelf.setCoefficient(lowShelfC);
+    ch.highShelf.setCoefficient(highShelfC);
+    for (int i = 0; i < kBells; ++i)
+        ch.bell[i].setCoefficients(bellG[i], bellK[i]);
 }
 
 } // namespace cdv

@@ -8,15 +8,15 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Per-channel state of the stage.
+// State of the stage for both channels, side by side.
 struct VoicingEqChannel
 {
     static constexpr int kBells = 3;
 
-    Svf highPass;
-    OnePoleLowPass lowShelf;
-    OnePoleLowPass highShelf;
-    Svf bell[kBells];
+    StereoSvf highPass;
+    StereoOnePole lowShelf;
+    StereoOnePole highShelf;
+    StereoSvf bell[kBells];
 };
 
 // Voicing EQ: high-pass, low shelf, three bells and a high shelf from the voicing row.
@@ -26,19 +26,17 @@ public:
     static constexpr int kBells = VoicingEqChannel::kBells;
 
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState* channels);
+    void prepare(float fs, ChannelDSPState& state);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState* channels);
+    void reset(ChannelDSPState& state);
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState* channels);
-    // Control-rate values, every 32 samples (the EQ has none).
-    void controlTick(const ControlContext& ctx, ChannelDSPState* channels, int numChannels);
+    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
 
     float lowShelfGain() const { return lowShelfLinear; }
     float highShelfGain() const { return highShelfLinear; }
     float bellGain(int i) const { return bellLinear[i]; }
 
-    float process(VoicingEqChannel& ch, float x)
+    StereoSample process(VoicingEqChannel& ch, StereoSample x)
     {
         x = ch.highPass.step(x).high;
         x = ch.lowShelf.lowShelf(x, lowShelfLinear);

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Both channels' samples side by side in one vector register, so the per-channel stages run
+// the two channels with one instruction stream. Lane 0 is the left (or only) channel, lane 1
+// the right; lanes 2 and 3 pad the vector to a full register. Every operation is lane-wise
+// and the same IEEE operation as on a single float, so a lane computes exactly what the
+// scalar code computes for that channel.
+namespace cdv
+{
+
+#if defined(__GNUC__) || defined(__clang__)
+using StereoSample = float __attribute__((vector_size(16)));
+using StereoMask = int32_t __attribute__((vector_size(16)));
+#else
+#error "The engine needs the GCC/Clang vector extensions (vector_size)."
+#endif
+
+inline StereoSample stereo(float left, float right)
+{
+    return StereoSample{left, right, 0.0f, 0.0f};
+}
+
+inline StereoSample splat(float v)
+{
+    return StereoSample{v, v, v, v};
+}
+
+// Lane-wise choice: a where the mask is set, b elsewhere.
+inline StereoSample pick(StereoMask m, StereoSample a, StereoSample b)
+{
+    return reinterpret_cast<StereoSample>((reinterpret_cast<StereoMask>(a) & m) |
+                                          (reinterpret_cast<StereoMask>(b) & ~m));
+}
+
+inline StereoMask pick(StereoMask m, StereoMask a, StereoMask b)
+{
+    return (a & m) | (b & ~m);
+}
+
+inline float pick(bool c, float a, float b)
+{
+    return c ? a : b;
+}
+
+inline StereoSample magnitude(StereoSample x)
+{
+    return reinterpret_cast<StereoSample>(
+        reinterpret_cast<StereoMask>(x) &
+        StereoMask{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
+
+inline float magnitude(float x)
+{
+    return std::fabs(x);
+}
+
+// std::min and std::max lane by lane, with their answers when a lane is NaN.
+inline StereoSample lesser(StereoSample a, StereoSample b)
+{
+    return pick(b < a, b, a);
+}
+
+inline StereoSample greater(StereoSample a, StereoSample b)
+{
+    return pick(a < b, b, a);
+}
+
+inline float lesser(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+inline float greater(float a, float b)
+{
+    return a < b ? b : a;
+}
+
+// std::clamp lane by lane.
+template <typename T> T clampTo(T v, T lo, T hi)
+{
+    return pick(v < lo, lo, pick(hi < v, hi, v));
+}
+
+} // namespace cdv
