@@ -5,6 +5,9 @@
 namespace cdv
 {
 
+// Samples between two control ticks: the longest slice a stage runs in one go.
+constexpr int kSliceLength = 32;
+
 // What a control tick hands every stage: the rate, the tick period, the active voicing
 // row, the smoothed macros and the block's record.
 struct ControlContext

@@ -217,8 +217,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         x[i] = stereo(l, r);
     }
 
-    for (int i = 0; i < length; ++i)
-        v[i] = cleanup.process(state.clean, x[i]);
+    cleanup.processSlice(state.clean, x, v, length);
     if (pitchPeak.active())
         for (int i = 0; i < length; ++i)
             v[i] = pitchPeak.process(state.pitchPeak, v[i]);

@@ -26,7 +26,7 @@ namespace cdv
 class GuitarEngine
 {
 public:
-    static constexpr int kControlInterval = 32;
+    static constexpr int kControlInterval = kSliceLength;
 
     GuitarEngine();
 

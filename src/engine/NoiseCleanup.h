@@ -83,72 +83,119 @@ public:
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return depth[harmonic]; }
 
+    // One sample of both channels.
     StereoSample process(CleanupChannel& ch, StereoSample x)
     {
-        const StereoSample y = x - ch.dcX1 + dcPole * ch.dcY1;
-        ch.dcX1 = x;
-        ch.dcY1 = y;
-        ch.inputEnv.process(magnitude(y));
-        for (int i = 0; i < 2; ++i)
-        {
-            const StereoSample band = ch.mainsDetector[i].normBand(ch.mainsDetector[i].step(y));
-            ch.mainsEnv[i].process(magnitude(band));
-        }
+        StereoSample y;
+        processSlice(ch, &x, &y, 1);
+        return y;
+    }
 
-        StereoSample d = y;
+    // n samples (at most one control interval) from in to out. The stage runs in passes over
+    // the slice, each a short loop whose iterations the processor can overlap; every sample
+    // meets the same arithmetic in the same order as in one pass.
+    void processSlice(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n)
+    {
+        blockDc(ch, in, out, n);
         if (engaged)
         {
             // Depths fall with the harmonic number, so the notches in use are the first ones.
             for (int h = 0; h < activeNotches; ++h)
-                d = d - depth[h] * ch.notch[h].normBand(ch.notch[h].step(d));
-            // The mud cut only digs in while the mud band stands out of the full signal.
-            const StereoSample mudBand = ch.mud.normBand(ch.mud.step(d));
-            const StereoSample bandLevel = ch.mudBandEnv.process(magnitude(mudBand));
-            const StereoSample fullLevel = ch.mudFullEnv.process(magnitude(d));
-            const StereoSample excess =
-                clampTo(bandLevel / (0.55f * fullLevel + 1e-6f) - 1.0f, splat(0.0f), splat(1.0f));
-            const StereoSample cut = excess * mudDepth * 0.6f;
-            d = d - lesser(cut, splat(0.5f)) * mudBand;
+                removeHum(ch.notch[h], depth[h], out, n);
+            for (int i = 0; i < n; ++i)
+                out[i] = cutMud(ch, out[i]);
         }
-
-        StereoSample bands[kBands];
-        ch.split.split(d, bands);
-        for (int l = 0; l < kBands; ++l)
-            ch.bandEnv[l].process(magnitude(bands[l]));
-
+        StereoSample bands[kSliceLength][kBands];
+        StereoSample levels[kSliceLength][kBands];
+        for (int i = 0; i < n; ++i)
+            splitBands(ch, out[i], bands[i], levels[i]);
         if (engaged)
-        {
-            // A band opens at once when its level reaches the threshold, then holds before
-            // it lets go; each lane takes its own path through the same arithmetic.
-            StereoSample sum = splat(0.0f);
-            for (int l = 0; l < kBands; ++l)
-            {
-                const StereoMask open = ch.bandEnv[l].value >= ch.threshold[l];
-                const StereoSample target = pick(open, splat(1.0f), ch.targetGain[l]);
-                StereoSample hold = pick(open, splat(bandHoldSamples), ch.hold[l]);
-                const StereoSample g = ch.gain[l];
-                const StereoMask rising = target > g;
-                const StereoMask holding = ~rising & (hold > 0.0f);
-                const StereoSample opened = target + bandOpening * (g - target);
-                const StereoSample released = target + bandRelease[l] * (g - target);
-                ch.gain[l] = pick(rising, opened, pick(holding, g, released));
-                ch.hold[l] = pick(holding, hold - 1.0f, hold);
-                sum += ch.gain[l] * bands[l];
-            }
-            d = sum;
-        }
+            for (int i = 0; i < n; ++i)
+                out[i] = expandBands(ch, bands[i], levels[i]);
         else
-        {
             for (StereoSample& g : ch.gain)
                 g = splat(1.0f);
-        }
-
-        ch.preEnergy += y * y;
-        ch.postEnergy += d * d;
-        return d;
+        for (int i = 0; i < n; ++i)
+            ch.postEnergy += out[i] * out[i];
     }
 
 private:
+    // DC blocker, input envelope and the mains detectors; the block's input energy.
+    void blockDc(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n) const
+    {
+        StereoSample x1 = ch.dcX1;
+        StereoSample y1 = ch.dcY1;
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoSample x = in[i];
+            const StereoSample y = x - x1 + dcPole * y1;
+            x1 = x;
+            y1 = y;
+            out[i] = y;
+            ch.inputEnv.process(magnitude(y));
+            for (int k = 0; k < 2; ++k)
+            {
+                const StereoSample band = ch.mainsDetector[k].normBand(ch.mainsDetector[k].step(y));
+                ch.mainsEnv[k].process(magnitude(band));
+            }
+            ch.preEnergy += y * y;
+        }
+        ch.dcX1 = x1;
+        ch.dcY1 = y1;
+    }
+
+    static void removeHum(StereoSvf& notch, float notchDepth, StereoSample* d, int n)
+    {
+        StereoSvf f = notch;
+        for (int i = 0; i < n; ++i)
+            d[i] = d[i] - notchDepth * f.normBand(f.step(d[i]));
+        notch = f;
+    }
+
+    // The mud cut only digs in while the mud band stands out of the full signal.
+    StereoSample cutMud(CleanupChannel& ch, StereoSample d) const
+    {
+        const StereoSample mudBand = ch.mud.normBand(ch.mud.step(d));
+        const StereoSample bandLevel = ch.mudBandEnv.process(magnitude(mudBand));
+        const StereoSample fullLevel = ch.mudFullEnv.process(magnitude(d));
+        const StereoSample excess =
+            clampTo(bandLevel / (0.55f * fullLevel + 1e-6f) - 1.0f, splat(0.0f), splat(1.0f));
+        const StereoSample cut = excess * mudDepth * 0.6f;
+        return d - lesser(cut, splat(0.5f)) * mudBand;
+    }
+
+    // Seven-band split and the level of each band.
+    static void splitBands(CleanupChannel& ch, StereoSample d, StereoSample* bands,
+                           StereoSample* levels)
+    {
+        ch.split.split(d, bands);
+        for (int l = 0; l < kBands; ++l)
+            levels[l] = ch.bandEnv[l].process(magnitude(bands[l]));
+    }
+
+    // Each band's gain opens at once when its level reaches the threshold, then holds before
+    // it lets go. Each lane takes its own path through the same arithmetic.
+    StereoSample expandBands(CleanupChannel& ch, const StereoSample* bands,
+                             const StereoSample* levels) const
+    {
+        StereoSample sum = splat(0.0f);
+        for (int l = 0; l < kBands; ++l)
+        {
+            const StereoMask open = levels[l] >= ch.threshold[l];
+            const StereoSample target = pick(open, splat(1.0f), ch.targetGain[l]);
+            StereoSample hold = pick(open, splat(bandHoldSamples), ch.hold[l]);
+            const StereoSample g = ch.gain[l];
+            const StereoMask rising = target > g;
+            const StereoMask holding = ~rising & (hold > 0.0f);
+            const StereoSample opened = target + bandOpening * (g - target);
+            const StereoSample released = target + bandRelease[l] * (g - target);
+            ch.gain[l] = pick(rising, opened, pick(holding, g, released));
+            ch.hold[l] = pick(holding, hold - 1.0f, hold);
+            sum += ch.gain[l] * bands[l];
+        }
+        return sum;
+    }
+
     void tuneNotches(int mainsHz, float fs, ChannelDSPState& state);
 
     // Engine-wide, shared by both channels.

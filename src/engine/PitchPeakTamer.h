@@ -42,10 +42,28 @@ public:
     // Whether the stage does anything at the current control values.
     bool active() const { return amount > 1e-4f; }
 
-    StereoSample process(PitchPeakChannel& ch, StereoSample d)
+    // n samples in place. The state is worked on in a local copy: the slice's stores could
+    // alias it, which would send every filter state through memory on every sample.
+    void processSlice(PitchPeakChannel& ch, StereoSample* v, int n) const
+    {
+        if (!active())
+            return;
+        PitchPeakChannel local = ch;
+        for (int i = 0; i < n; ++i)
+            v[i] = step(local, v[i]);
+        ch = local;
+    }
+
+    StereoSample process(PitchPeakChannel& ch, StereoSample d) const
     {
         if (!active())
             return d;
+        return step(ch, d);
+    }
+
+private:
+    StereoSample step(PitchPeakChannel& ch, StereoSample d) const
+    {
         const StereoSample reference = 0.45f * ch.fullEnv.process(magnitude(d)) + 1e-6f;
         StereoSample x = d;
         for (int i = 0; i < kBands; ++i)
@@ -59,7 +77,6 @@ public:
         return x;
     }
 
-private:
     float amount = 0.0f;
 };
 

@@ -28,16 +28,17 @@ inline StereoSample splat(float v)
     return StereoSample{v, v, v, v};
 }
 
-// Lane-wise choice: a where the mask is set, b elsewhere.
+// Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
+// select in the floating-point domain (integer bit operations on float data cost a bypass
+// delay on the critical path).
 inline StereoSample pick(StereoMask m, StereoSample a, StereoSample b)
 {
-    return reinterpret_cast<StereoSample>((reinterpret_cast<StereoMask>(a) & m) |
-                                          (reinterpret_cast<StereoMask>(b) & ~m));
+    return m ? a : b;
 }
 
 inline StereoMask pick(StereoMask m, StereoMask a, StereoMask b)
 {
-    return (a & m) | (b & ~m);
+    return m ? a : b;
 }
 
 inline float pick(bool c, float a, float b)
