@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoSample.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -24,12 +26,13 @@ inline int sizeLine(std::vector<float>& line, float fs, float seconds)
     return static_cast<int>(line.size()) - 1;
 }
 
-// Four-point Catmull-Rom read between taps p1 and p2 at fraction f.
-inline float catmullRom(float p0, float p1, float p2, float p3, float f)
+// Four-point Catmull-Rom read between taps p1 and p2 at fraction f; T is float or
+// StereoSample.
+template <typename T> T catmullRom(T p0, T p1, T p2, T p3, T f)
 {
-    const float c1 = 0.5f * (p2 - p0);
-    const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
+    const T c1 = 0.5f * (p2 - p0);
+    const T c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+    const T c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
     return ((c3 * f + c2) * f + c1) * f + p1;
 }
 
@@ -42,6 +45,21 @@ inline float readCubic(const float* line, int mask, int w, float d)
     const int base = w - i;
     return catmullRom(line[base & mask], line[(base - 1) & mask], line[(base - 2) & mask],
                       line[(base - 3) & mask], f);
+}
+
+// The same read on two lines of one length at once: lane c of d and the result belong to
+// line c, written at index w[c].
+inline StereoSample readCubic(const float* const* lines, int mask, const int* w, StereoSample d)
+{
+    const float* left = lines[0];
+    const float* right = lines[1];
+    const int baseLeft = w[0] - static_cast<int>(d[0]);
+    const int baseRight = w[1] - static_cast<int>(d[1]);
+    const auto tap = [&](int k)
+    { return stereo(left[(baseLeft - k) & mask], right[(baseRight - k) & mask]); };
+    const StereoSample whole =
+        __builtin_convertvector(__builtin_convertvector(d, StereoMask), StereoSample);
+    return catmullRom(tap(0), tap(1), tap(2), tap(3), d - whole);
 }
 
 } // namespace cdv

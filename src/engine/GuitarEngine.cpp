@@ -249,25 +249,38 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
             v[i] = stereo(l, r);
         }
 
+    float dry[2][kControlInterval];
+    for (int i = 0; i < length; ++i)
+    {
+        dry[0][i] = v[i][0];
+        dry[1][i] = v[i][1];
+    }
+    float wetReverb[2][kControlInterval];
+    float wetDelay[2][kControlInterval];
+    const float* dryChannels[2] = {dry[0], dry[1]};
+    float* reverbChannels[2] = {wetReverb[0], wetReverb[1]};
+    float* delayChannels[2] = {wetDelay[0], wetDelay[1]};
+    if (reverbActive)
+        reverb.processSlice(state, dryChannels, reverbChannels, numChannels, length);
+    else
+        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kControlInterval, 0.0f);
+    if (delayActive)
+        tapeDelay.processSlice(state, dryChannels, delayChannels, numChannels, length);
+    else
+        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kControlInterval, 0.0f);
+
     const float reverbColumn = activeVoicing[reverbLevel];
     const float delayColumn = activeVoicing[delayLevel];
     for (int i = 0; i < length; ++i)
     {
-        const float d[2] = {v[i][0], v[i][1]};
-        float wetReverb[2] = {0.0f, 0.0f};
-        float wetDelay[2] = {0.0f, 0.0f};
-        if (reverbActive)
-            reverb.process(state, d, wetReverb, numChannels);
-        if (delayActive)
-            tapeDelay.process(state, d, wetDelay, numChannels);
-
         const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);
         const float reverbGain = std::min(2.0f * rev[i], 1.0f) * reverbColumn * 2.2f;
         const float delayGain = std::min(2.0f * del[i], 1.0f) * delayColumn;
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const float m = wetReverb[c] * reverbGain + d[c] * dryGain + wetDelay[c] * delayGain;
+            const float m =
+                wetReverb[c][i] * reverbGain + dry[c][i] * dryGain + wetDelay[c][i] * delayGain;
             float y = m * gain[i] * (1.0f - bypassFade[i]) + x[i][c] * bypassFade[i];
             if (!std::isfinite(y))
             {

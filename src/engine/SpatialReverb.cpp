@@ -93,18 +93,98 @@ void SpatialReverb::controlTick(const ControlContext& ctx)
     preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
+void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out, int n) const
+{
+    float in[kSliceLength];
+    const float longest = ch.longestRead;
+    for (int i = 0; i < n; ++i)
+    {
+        ch.preDelayBuf[static_cast<size_t>(ch.preDelayWrite)] = x[i];
+        ch.preDelayWrite = (ch.preDelayWrite + 1) & ch.preDelayMask;
+
+        float d = preDelaySamples;
+        if (d > longest)
+            d = longest;
+        if (d < 1.0f)
+            d = 1.0f;
+        // Read after the write: the newest tap is this very sample, so d = 1 is one sample late.
+        float y = readCubic(ch.preDelayBuf.data(), ch.preDelayMask, ch.preDelayWrite, d);
+
+        y -= onePoleStep(ch.revHpState, ch.revHpCoef, y);
+        y = onePoleStep(ch.revLpState, ch.revLpCoef, y);
+        in[i] = kCombInputGain * y;
+        out[i] = 0.0f;
+    }
+
+    const float feedback = combFeedback;
+    const float damp = combDamp;
+    const float keep = 1.0f - damp;
+    for (int group = 0; group < kNumCombs; group += 4)
+    {
+        ReverbComb* combs = &ch.combs[static_cast<size_t>(group)];
+        for (int i = 0; i < n;)
+        {
+            int run = n - i;
+            for (int k = 0; k < 4; ++k)
+                run = std::min(run, combs[k].untilWrap());
+            float* __restrict t0 = combs[0].buf.data() + combs[0].pos;
+            float* __restrict t1 = combs[1].buf.data() + combs[1].pos;
+            float* __restrict t2 = combs[2].buf.data() + combs[2].pos;
+            float* __restrict t3 = combs[3].buf.data() + combs[3].pos;
+            float d0 = combs[0].dampState;
+            float d1 = combs[1].dampState;
+            float d2 = combs[2].dampState;
+            float d3 = combs[3].dampState;
+            for (int j = 0; j < run; ++j)
+            {
+                const float v = in[i + j];
+                // The sum runs over the combs in order, as the sample-by-sample network adds.
+                float s = out[i + j];
+                s += ReverbComb::step(t0[j], d0, v, feedback, damp, keep);
+                s += ReverbComb::step(t1[j], d1, v, feedback, damp, keep);
+                s += ReverbComb::step(t2[j], d2, v, feedback, damp, keep);
+                s += ReverbComb::step(t3[j], d3, v, feedback, damp, keep);
+                out[i + j] = s;
+            }
+            combs[0].dampState = d0;
+            combs[1].dampState = d1;
+            combs[2].dampState = d2;
+            combs[3].dampState = d3;
+            for (int k = 0; k < 4; ++k)
+                combs[k].advance(run);
+            i += run;
+        }
+    }
+    for (ReverbAllpass& allpass : ch.allpasses)
+        allpass.processSlice(out, n);
+    ch.reverbOut = out[n - 1];
+}
+
 void SpatialReverb::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
+{
+    const float* dryChannels[2] = {&dry[0], &dry[1]};
+    float* outChannels[2] = {&out[0], &out[1]};
+    processSlice(state, dryChannels, outChannels, numChannels, 1);
+}
+
+void SpatialReverb::processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
+                                 int numChannels, int n)
 {
     if (numChannels < 2)
     {
         // Mono: the channel-0 network alone, without the width matrix.
-        out[0] = processChannel(state.reverb[0], dry[0]);
+        processChannel(state.reverb[0], dry[0], out[0], n);
         return;
     }
-    const float left = processChannel(state.reverb[0], dry[0]);
-    const float right = processChannel(state.reverb[1], dry[1]);
-    out[0] = left * widthMain + right * widthCross;
-    out[1] = right * widthMain + left * widthCross;
+    float left[kSliceLength];
+    float right[kSliceLength];
+    processChannel(state.reverb[0], dry[0], left, n);
+    processChannel(state.reverb[1], dry[1], right, n);
+    for (int i = 0; i < n; ++i)
+    {
+        out[0][i] = left[i] * widthMain + right[i] * widthCross;
+        out[1][i] = right[i] * widthMain + left[i] * widthCross;
+    }
 }
 
 } // namespace cdv

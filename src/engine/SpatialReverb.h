@@ -4,6 +4,7 @@
 #include "DelayLine.h"
 #include "FilterPrimitives.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -21,14 +22,31 @@ struct ReverbComb
     int len = 1;
     float dampState = 0.0f;
 
+    // One sample at the tap: reads the output o, writes what goes back in. keep is 1 - damp.
+    static float step(float& tap, float& damped, float in, float feedback, float damp, float keep)
+    {
+        const float o = tap;
+        damped = o * keep + damped * damp;
+        tap = in + damped * feedback;
+        return o;
+    }
+
     float process(float in, float feedback, float damp)
     {
-        const float o = buf[static_cast<size_t>(pos)];
-        dampState = o * (1.0f - damp) + dampState * damp;
-        buf[static_cast<size_t>(pos)] = in + dampState * feedback;
+        const float o =
+            step(buf[static_cast<size_t>(pos)], dampState, in, feedback, damp, 1.0f - damp);
         if (++pos >= len)
             pos = 0;
         return o;
+    }
+
+    // Samples until the tap wraps to the start of the line.
+    int untilWrap() const { return len - pos; }
+    void advance(int samples)
+    {
+        pos += samples;
+        if (pos >= len)
+            pos = 0;
     }
 };
 
@@ -40,13 +58,36 @@ struct ReverbAllpass
     int pos = 0;
     int len = 1;
 
+    static float step(float& tap, float in)
+    {
+        const float o = tap;
+        tap = in + 0.5f * o;
+        return o - in;
+    }
+
     float process(float in)
     {
-        const float o = buf[static_cast<size_t>(pos)];
-        buf[static_cast<size_t>(pos)] = in + 0.5f * o;
+        const float y = step(buf[static_cast<size_t>(pos)], in);
         if (++pos >= len)
             pos = 0;
-        return o - in;
+        return y;
+    }
+
+    // n samples in place.
+    void processSlice(float* x, int n)
+    {
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min(n - i, len - pos);
+            float* __restrict tap = buf.data() + pos;
+            float* __restrict y = x + i;
+            for (int j = 0; j < run; ++j)
+                y[j] = step(tap[j], y[j]);
+            i += run;
+            pos += run;
+            if (pos >= len)
+                pos = 0;
+        }
     }
 };
 
@@ -93,38 +134,16 @@ public:
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
     void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
+    // The same for n samples (at most one control interval): dry and out hold one array per
+    // channel.
+    void processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
+                      int numChannels, int n);
 
-    // One channel's network for one sample; leaves the result in reverbOut.
-    float processChannel(ReverbChannel& ch, float x) const
-    {
-        ch.preDelayBuf[static_cast<size_t>(ch.preDelayWrite)] = x;
-        ch.preDelayWrite = (ch.preDelayWrite + 1) & ch.preDelayMask;
-
-        float d = preDelaySamples;
-        const float longest = ch.longestRead;
-        if (d > longest)
-            d = longest;
-        if (d < 1.0f)
-            d = 1.0f;
-        // Read after the write: the newest tap is this very sample, so d = 1 is one sample late.
-        float y = readCubic(ch.preDelayBuf.data(), ch.preDelayMask, ch.preDelayWrite, d);
-
-        y -= onePoleStep(ch.revHpState, ch.revHpCoef, y);
-        y = onePoleStep(ch.revLpState, ch.revLpCoef, y);
-
-        const float in = kCombInputGain * y;
-        // Local copies: the line writes could alias the members, which would force a reload
-        // of both (and a new 1 - damp) for every comb.
-        const float feedback = combFeedback;
-        const float damp = combDamp;
-        float s = 0.0f;
-        for (ReverbComb& comb : ch.combs)
-            s += comb.process(in, feedback, damp);
-        for (ReverbAllpass& allpass : ch.allpasses)
-            s = allpass.process(s);
-        ch.reverbOut = s;
-        return s;
-    }
+    // One channel's network for n samples; leaves the last result in reverbOut. The units run
+    // one after another over the slice (nothing feeds back from a later unit to an earlier
+    // one), four combs side by side, so every sample meets the same arithmetic as when the
+    // network runs sample by sample.
+    void processChannel(ReverbChannel& ch, const float* x, float* out, int n) const;
 
     float getCombFeedback() const { return combFeedback; }
     float getCombDamp() const { return combDamp; }

@@ -101,4 +101,85 @@ void TapeDelay::process(ChannelDSPState& state, const float* dry, float* out, in
     out[1] = out1;
 }
 
+void TapeDelay::processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
+                             int numChannels, int n)
+{
+    if (numChannels > 1)
+    {
+        processStereo(state, dry, out, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float in[2] = {dry[0][i], 0.0f};
+        float wet[2] = {0.0f, 0.0f};
+        process(state, in, wet, numChannels);
+        out[0][i] = wet[0];
+    }
+}
+
+// Each lane runs the arithmetic of process() for its channel, in the same order; the input
+// scale of the left lane is exactly 1.
+void TapeDelay::processStereo(ChannelDSPState& state, const float* const* dry, float* const* out,
+                              int n)
+{
+    TapeDelayChannel& left = state.delay[0];
+    TapeDelayChannel& right = state.delay[1];
+    float* lines[2] = {left.delayBuf.data(), right.delayBuf.data()};
+    const int mask = left.delayMask;
+    int write[2] = {left.delayWrite, right.delayWrite};
+    const StereoSample target = stereo(delayTarget[0], delayTarget[1]);
+    const StereoSample longest = stereo(left.longestRead, right.longestRead);
+    const StereoSample lpCoef = stereo(left.delayLpCoef, right.delayLpCoef);
+    const StereoSample hpCoef = stereo(left.delayHpCoef, right.delayHpCoef);
+    const StereoSample inputScale = stereo(1.0f, 1.0f - kRightInputCut * pingPongMix);
+    const float keep = 1.0f - pingPongMix;
+    StereoSample time = stereo(left.delayTime, right.delayTime);
+    StereoSample lp = stereo(left.delayLpState, right.delayLpState);
+    StereoSample hp = stereo(left.delayHpState, right.delayHpState);
+    StereoSample echo = stereo(left.delayOut, right.delayOut);
+
+    for (int i = 0; i < n; ++i)
+    {
+        wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
+        wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
+        const float shift =
+            wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
+
+        // A line without a time yet starts at its target, without a glide.
+        time = pick(time < 1.0f, target, time);
+        onePoleStep(time, delayTimeSmoothCoef, target);
+        StereoSample d = time + stereo(shift, -shift);
+        d = pick(d > longest, longest, d);
+        d = pick(d < 1.0f, splat(1.0f), d);
+        // Both lines are read before either is written, so the cross-feed uses this sample's
+        // echoes.
+        echo = readCubic(lines, mask, write, d);
+
+        const StereoSample source = keep * echo + pingPongMix * stereo(echo[1], echo[0]);
+        onePoleStep(lp, lpCoef, source);
+        onePoleStep(hp, hpCoef, lp);
+        const StereoSample feedback = tapeSaturate(lp - hp, tapeDrive);
+        const StereoSample in = stereo(dry[0][i], dry[1][i]) * inputScale + echoFeedback * feedback;
+        for (int c = 0; c < 2; ++c)
+        {
+            lines[c][write[c]] = in[c];
+            write[c] = (write[c] + 1) & mask;
+        }
+        out[0][i] = echo[0];
+        out[1][i] = echo[1];
+    }
+
+    left.delayWrite = write[0];
+    right.delayWrite = write[1];
+    left.delayTime = time[0];
+    right.delayTime = time[1];
+    left.delayLpState = lp[0];
+    right.delayLpState = lp[1];
+    left.delayHpState = hp[0];
+    right.delayHpState = hp[1];
+    left.delayOut = echo[0];
+    right.delayOut = echo[1];
+}
+
 } // namespace cdv

@@ -27,12 +27,13 @@ struct TapeDelayChannel
 };
 
 // Soft clipper of the feedback path: u - u^3/3 on 1.5 x, flat at +-2/3 beyond |u| = 1,
-// blended with the clean signal by drive.
-inline float tapeSaturate(float x, float drive)
+// blended with the clean signal by drive. T is float or StereoSample.
+template <typename T> T tapeSaturate(T x, float drive)
 {
     constexpr float kCeiling = 2.0f / 3.0f;
-    const float u = 1.5f * x;
-    const float clipped = u > 1.0f ? kCeiling : (u < -1.0f ? -kCeiling : u - u * u * u / 3.0f);
+    const T u = 1.5f * x;
+    const T clipped =
+        pick(u > 1.0f, T{} + kCeiling, pick(u < -1.0f, T{} - kCeiling, u - u * u * u / 3.0f));
     return (1.0f - drive) * x + drive * clipped / 1.5f;
 }
 
@@ -64,6 +65,9 @@ public:
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
     void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
+    // The same for n samples: dry and out hold one array per channel.
+    void processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
+                      int numChannels, int n);
 
     float getDelayTarget(int line) const { return delayTarget[line]; }
     float getEchoFeedback() const { return echoFeedback; }
@@ -98,6 +102,9 @@ private:
         onePoleStep(ch.delayHpState, ch.delayHpCoef, ch.delayLpState);
         return tapeSaturate(ch.delayLpState - ch.delayHpState, tapeDrive);
     }
+
+    // Both channels' lines side by side for a stereo slice.
+    void processStereo(ChannelDSPState& state, const float* const* dry, float* const* out, int n);
 
     static void writeLine(TapeDelayChannel& ch, float value)
     {
