@@ -100,8 +100,13 @@ public:
         if (engaged)
         {
             // Depths fall with the harmonic number, so the notches in use are the first ones.
-            for (int h = 0; h < activeNotches; ++h)
-                removeHum(ch.notch[h], depth[h], out, n);
+            for (int from = 0; from < activeNotches; from += 3)
+            {
+                const int to = std::min(from + 3, activeNotches);
+                for (int i = 0; i < n; ++i)
+                    for (int h = from; h < to; ++h)
+                        out[i] = out[i] - depth[h] * ch.notch[h].normBand(ch.notch[h].step(out[i]));
+            }
             for (int i = 0; i < n; ++i)
                 out[i] = cutMud(ch, out[i]);
         }
