@@ -27,7 +27,7 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
 }
 
 template <typename Stage>
-void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* channels,
+void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
               const cdv::ControlContext& ctx)
 {
     cdvbench::DenormalMode ftz(true);
@@ -42,7 +42,7 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* chann
                 stage.controlTick(ctx);
             const float dry[2] = {left[static_cast<size_t>(n)], right[static_cast<size_t>(n)]};
             float wet[2];
-            stage.process(channels, dry, wet, numChannels);
+            stage.process(dsp, dry, wet, numChannels);
             benchmark::DoNotOptimize(wet);
         }
     }
@@ -51,23 +51,23 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* chann
 
 void BM_Reverb(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     cdv::SpatialReverb reverb;
     cdv::EngineParams params;
-    reverb.prepare(kRate, channels);
-    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
-    runStage(state, reverb, channels, makeContext(params, static_cast<int>(state.range(0))));
+    reverb.prepare(kRate, dsp);
+    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
+    runStage(state, reverb, dsp, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 void BM_TapeDelay(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     cdv::TapeDelay delay;
     cdv::EngineParams params;
-    delay.prepare(kRate, channels);
-    delay.reset(channels);
-    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
-    runStage(state, delay, channels, makeContext(params, static_cast<int>(state.range(0))));
+    delay.prepare(kRate, dsp);
+    delay.reset(dsp);
+    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
+    runStage(state, delay, dsp, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 } // namespace
