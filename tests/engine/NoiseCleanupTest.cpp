@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -16,13 +17,14 @@ using cdvtest::toneAmplitude;
 namespace
 {
 
-// The clean-up stage on its own, fed the left lane (the right lane carries silence), with a
-// control tick every 32 samples.
+// The clean-up stage on its own with a control tick every 32 samples; step() feeds the left
+// lane (the right lane carries silence) and ticks as a mono frame does.
 struct CleanupRig
 {
     float fs;
     cdv::VoicingRow voicing;
     float ns1 = 1.0f;
+    int numChannels = 1;
     cdv::NoiseCleanup stage;
     cdv::ChannelDSPState state;
     int countdown = 0;
@@ -41,10 +43,10 @@ struct CleanupRig
         ctx.dt = 32.0f / fs;
         ctx.voicing = voicing.data();
         ctx.ns1 = ns1;
-        stage.controlTick(ctx, state, 1);
+        stage.controlTick(ctx, state, numChannels);
     }
 
-    float step(float x)
+    cdv::StereoSample stepBoth(cdv::StereoSample x)
     {
         if (countdown <= 0)
         {
@@ -52,8 +54,10 @@ struct CleanupRig
             countdown = 32;
         }
         --countdown;
-        return stage.process(state.clean, cdv::stereo(x, 0.0f))[0];
+        return stage.process(state.clean, x);
     }
+
+    float step(float x) { return stepBoth(cdv::stereo(x, 0.0f))[0]; }
 
     std::vector<float> run(const std::vector<float>& in)
     {
@@ -306,6 +310,47 @@ TEST(NoiseCleanup, BandGainHoldsThenFallsAndReopensFast)
     ASSERT_LT(above, end);
     EXPECT_LT(gain[above - 1], 0.5f);
     EXPECT_GT(gain[above + rig.at(0.002)], 0.99f);
+}
+
+TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
+{
+    // Plucks over noise and hum on the left, other noise and plucks on the right: notches, mud
+    // cut and expander all work, each lane on its own path. A control interval in one slice
+    // must give, bit for bit, what the stage gives sample by sample.
+    const float fs = 48000.0f;
+    const auto left =
+        plucks(fs, 3.0, 1.0) + whiteNoise(fs, 3.0, 0.0017f) + hum(60.0f, fs, 3.0, 0.002f);
+    const auto right = plucks(fs, 3.0, 0.7, 0.2f) + whiteNoise(fs, 3.0, 0.003f, 5u);
+    CleanupRig bySample(cdv::kPresets[6]), bySlice(cdv::kPresets[6]);
+    bySample.numChannels = bySlice.numChannels = 2;
+    bySample.stage.beginBlock(bySample.state);
+    bySlice.stage.beginBlock(bySlice.state);
+    cdv::StereoSample in[32], out[32];
+    float lowestGain[2] = {1.0f, 1.0f};
+    for (size_t pos = 0; pos + 32 <= left.size(); pos += 32)
+    {
+        for (size_t i = 0; i < 32; ++i)
+            in[i] = cdv::stereo(left[pos + i], right[pos + i]);
+        bySlice.tick();
+        bySlice.stage.processSlice(bySlice.state.clean, in, out, 32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const cdv::StereoSample expected = bySample.stepBoth(in[i]);
+            ASSERT_EQ(out[i][0], expected[0]) << pos + i;
+            ASSERT_EQ(out[i][1], expected[1]) << pos + i;
+        }
+        for (const cdv::StereoSample& g : bySlice.state.clean.gain)
+            for (int c = 0; c < 2; ++c)
+                lowestGain[c] = std::min(lowestGain[c], g[c]);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(bySlice.state.clean.preEnergy[c], bySample.state.clean.preEnergy[c]) << c;
+        EXPECT_EQ(bySlice.state.clean.postEnergy[c], bySample.state.clean.postEnergy[c]) << c;
+    }
+    // The expander closed bands on both channels on the way.
+    EXPECT_LT(lowestGain[0], 0.1f);
+    EXPECT_LT(lowestGain[1], 0.1f);
 }
 
 TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)

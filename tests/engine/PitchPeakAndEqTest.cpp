@@ -135,6 +135,32 @@ TEST(PitchPeakTamer, BandsBelowTheReferenceAreNeverCut)
     }
 }
 
+TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
+{
+    // Tones at two of the voicing's resonances, one per channel, so both lanes are cut.
+    const cdv::VoicingRow& row = cdv::kPresets[0];
+    TamerRig bySample(row, 1.0f), bySlice(row, 1.0f);
+    const auto left = cdvtest::sine(row[cdv::peakFreq1], bySample.fs, 9600, 0.5f);
+    const auto right = cdvtest::sine(row[cdv::peakFreq1 + 2], bySample.fs, 9600, 0.4f);
+    double cut = 0.0;
+    cdv::StereoSample v[32];
+    for (size_t pos = 0; pos < left.size(); pos += 32)
+    {
+        for (size_t i = 0; i < 32; ++i)
+            v[i] = cdv::stereo(left[pos + i], right[pos + i]);
+        bySlice.stage.processSlice(bySlice.state.pitchPeak, v, 32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const cdv::StereoSample expected = bySample.stage.process(
+                bySample.state.pitchPeak, cdv::stereo(left[pos + i], right[pos + i]));
+            ASSERT_EQ(v[i][0], expected[0]) << pos + i;
+            ASSERT_EQ(v[i][1], expected[1]) << pos + i;
+            cut += std::fabs(left[pos + i] - v[i][0]) + std::fabs(right[pos + i] - v[i][1]);
+        }
+    }
+    EXPECT_GT(cut, 100.0);
+}
+
 TEST(VoicingEq, FlatGainsLeaveTheHighPassAlone)
 {
     cdv::VoicingRow row = cdv::kPresets[3];
