@@ -118,7 +118,7 @@ TEST(StudioQuality, ExciterAddsHarmonicsAboveItsBand)
               1e-3);
 
     // The meter reads the channels in use only: the tone in the right lane alone shows in
-    // stereo, but a mono block (whose right lane the frame never feeds) reads the left alone.
+    // stereo, but a mono block reads the left lane alone.
     QualityRig right(cdv::kPresets[0], 1.0f);
     right.run(std::vector<float>(input.size(), 0.0f), 1.0f, input, 1);
     EXPECT_GT(right.stage.blockMaxHarmonicsLevel(2), 0.1f);
