@@ -2,6 +2,7 @@
 #include "engine/ChannelDSPState.h"
 #include "engine/NoiseCleanup.h"
 #include "engine/PitchPeakTamer.h"
+#include "engine/StereoSample.h"
 #include "engine/VoicingEq.h"
 #include "engine/Voicings.h"
 
@@ -35,7 +36,8 @@ std::vector<float> testSignal(float fs, int n)
 // Clean-up, pitch-peak tamer and voicing EQ, control ticks included: all three in a row
 // (stages 0) or each alone (1 clean-up, 2 tamer, 3 EQ). Engaged: NS1 and leveler at 100 %
 // (every branch runs); idle: both at 0 (only the DC blocker, detectors, trackers and the EQ).
-// "per_frame" is the CPU time for one sample of all channels.
+// Both channels run side by side in one vector; in mono the right lane carries silence, as in
+// the engine. "per_frame" is the CPU time for one sample of all channels.
 void cleanupTamerEq(benchmark::State& state)
 {
     cdvbench::DenormalMode ftz(true);
@@ -48,17 +50,17 @@ void cleanupTamerEq(benchmark::State& state)
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
-    cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState dsp;
     const cdv::VoicingRow& row = cdv::kPresets[6];
-    cleanup.prepare(fs, ch);
-    tamer.prepare(fs, ch);
-    eq.prepare(fs, ch);
-    cleanup.reset(ch);
-    tamer.reset(ch);
-    eq.reset(ch);
-    cleanup.updateCoefficients(row.data(), fs, ch);
-    tamer.updateCoefficients(row.data(), fs, ch);
-    eq.updateCoefficients(row.data(), fs, ch);
+    cleanup.prepare(fs, dsp);
+    tamer.prepare(fs, dsp);
+    eq.prepare(fs, dsp);
+    cleanup.reset(dsp);
+    tamer.reset(dsp);
+    eq.reset(dsp);
+    cleanup.updateCoefficients(row.data(), fs, dsp);
+    tamer.updateCoefficients(row.data(), fs, dsp);
+    eq.updateCoefficients(row.data(), fs, dsp);
 
     cdv::ControlContext ctx;
     ctx.fs = fs;
@@ -70,30 +72,29 @@ void cleanupTamerEq(benchmark::State& state)
     ctx.numChannels = numChannels;
 
     const int blockSize = 512;
-    const auto signal = testSignal(fs, 48000 * 4);
-    std::vector<float> buffer(static_cast<size_t>(2 * blockSize));
-    const float channelGain[2] = {1.0f, 0.8f};
+    const auto mono = testSignal(fs, 48000 * 4);
+    std::vector<cdv::StereoSample> signal(mono.size());
+    for (size_t k = 0; k < mono.size(); ++k)
+        signal[k] = cdv::stereo(mono[k], numChannels == 2 ? 0.8f * mono[k] : 0.0f);
+    std::vector<cdv::StereoSample> buffer(static_cast<size_t>(blockSize));
     size_t pos = 0;
     for (auto _ : state)
     {
         for (int n = 0; n < blockSize; n += 32)
         {
-            cleanup.controlTick(ctx, ch, numChannels);
-            tamer.controlTick(ctx, ch, numChannels);
-            // Channels interleaved per sample, as the engine runs them.
-            for (int i = n; i < n + 32; ++i)
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const size_t k = static_cast<size_t>(i);
-                    float s = signal[pos + k] * channelGain[c];
-                    if (runCleanup)
-                        s = cleanup.process(ch[c].clean, s, c == 0);
-                    if (runTamer)
-                        s = tamer.process(ch[c].pitchPeak, s);
-                    if (runEq)
-                        s = eq.process(ch[c].eq, s);
-                    buffer[k * 2 + static_cast<size_t>(c)] = s;
-                }
+            cleanup.controlTick(ctx, dsp, numChannels);
+            tamer.controlTick(ctx);
+            // Each stage over the 32-sample slice before the next, as the engine runs them.
+            cdv::StereoSample* v = buffer.data() + n;
+            const cdv::StereoSample* x = signal.data() + pos + static_cast<size_t>(n);
+            for (int i = 0; i < 32; ++i)
+                v[i] = runCleanup ? cleanup.process(dsp.clean, x[i]) : x[i];
+            if (runTamer && tamer.active())
+                for (int i = 0; i < 32; ++i)
+                    v[i] = tamer.process(dsp.pitchPeak, v[i]);
+            if (runEq)
+                for (int i = 0; i < 32; ++i)
+                    v[i] = eq.process(dsp.eq, v[i]);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();

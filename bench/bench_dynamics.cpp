@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "engine/ChannelDSPState.h"
 #include "engine/GuitarEngine.h"
+#include "engine/StereoSample.h"
 #include "engine/Voicings.h"
 
 #include <benchmark/benchmark.h>
@@ -60,20 +61,24 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     return ctx;
 }
 
-// Runs one per-channel stage on both channels, ticking every 32 samples.
+// Runs one stage on both channels, ticking every 32 samples. The channels come side by side
+// in one vector, as the engine carries them; a stage that takes them apart does so itself.
 template <typename Tick, typename Sample>
 void runStereo(benchmark::State& state, Tick tick, Sample sample)
 {
     cdvbench::DenormalMode ftz(true);
     const auto left = cdvbench::noise(kBlock, 1u);
     const auto right = cdvbench::noise(kBlock, 2u);
+    std::vector<cdv::StereoSample> input(static_cast<size_t>(kBlock));
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = cdv::stereo(left[n], right[n]);
     for (auto _ : state)
     {
         for (int n = 0; n < kBlock; ++n)
         {
             if ((n & 31) == 0)
                 tick();
-            float v[2] = {left[static_cast<size_t>(n)], right[static_cast<size_t>(n)]};
+            cdv::StereoSample v = input[static_cast<size_t>(n)];
             sample(v);
             benchmark::DoNotOptimize(v);
         }
@@ -83,39 +88,33 @@ void runStereo(benchmark::State& state, Tick tick, Sample sample)
 
 void BM_SwellGlideModulation(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     const int voicing = static_cast<int>(state.range(0));
     cdv::SwellGlideModulation stage;
-    stage.prepare(kRate, channels);
-    stage.reset(channels);
-    stage.updateCoefficients(cdv::kPresets[voicing].data(), kRate, channels);
+    stage.prepare(kRate, dsp);
+    stage.reset(dsp);
+    stage.updateCoefficients(cdv::kPresets[voicing].data(), kRate, dsp);
     const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
+    const cdv::StereoSample gate = cdv::splat(0.001f);
     runStereo(
         state, [&] { stage.controlTick(ctx); },
-        [&](float* v)
-        {
-            stage.advancePhases();
-            v[0] = stage.process(channels[0].mod, v[0], 0.001f, 0);
-            v[1] = stage.process(channels[1].mod, v[1], 0.001f, 1);
-        });
+        [&](cdv::StereoSample& v) { v = stage.process(dsp.mod, v, gate, stage.advancePhases()); });
 }
 
 void BM_Aggression(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     const float amount = static_cast<float>(state.range(0)) / 100.0f;
     cdv::Aggression stage;
-    stage.prepare(kRate, channels);
-    stage.reset(channels);
-    stage.updateCoefficients(cdv::kPresets[0].data(), kRate, channels);
+    stage.prepare(kRate, dsp);
+    stage.reset(dsp);
+    stage.updateCoefficients(cdv::kPresets[0].data(), kRate, dsp);
     const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
+    const cdv::StereoSample fastEnv = cdv::splat(0.4f);
+    const cdv::StereoSample slowEnv = cdv::splat(0.2f);
     runStereo(
         state, [&] { stage.controlTick(ctx); },
-        [&](float* v)
-        {
-            v[0] = stage.process(channels[0].aggression, v[0], 0.4f, 0.2f);
-            v[1] = stage.process(channels[1].aggression, v[1], 0.4f, 0.2f);
-        });
+        [&](cdv::StereoSample& v) { v = stage.process(dsp.aggression, v, fastEnv, slowEnv); });
 }
 
 void BM_LevelerCompressor(benchmark::State& state)
@@ -127,17 +126,22 @@ void BM_LevelerCompressor(benchmark::State& state)
     const float smooth = cdv::rampCoef(0.015f, kRate);
     runStereo(
         state, [&] { stage.controlTick(ctx, 0.001f); },
-        [&](float* v) { stage.process(v, 2, smooth); });
+        [&](cdv::StereoSample& v)
+        {
+            float both[2] = {v[0], v[1]};
+            stage.process(both, 2, smooth);
+            v = cdv::stereo(both[0], both[1]);
+        });
 }
 
 void BM_StudioQualityAndWidth(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     cdv::StudioQuality stage;
     cdv::StereoWidth width;
-    stage.prepare(kRate, channels);
-    stage.reset(channels);
-    stage.updateCoefficients(cdv::kPresets[3].data(), kRate, channels);
+    stage.prepare(kRate, dsp);
+    stage.reset(dsp);
+    stage.updateCoefficients(cdv::kPresets[3].data(), kRate, dsp);
     width.prepare(kRate);
     width.reset();
     const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);
@@ -145,14 +149,16 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
         state,
         [&]
         {
-            stage.controlTick(ctx, channels[0].quality, 0.0f, -18.0f, 1.0f);
+            stage.controlTick(ctx, dsp.quality, 0.0f, -18.0f, 1.0f);
             width.controlTick(ctx);
         },
-        [&](float* v)
+        [&](cdv::StereoSample& v)
         {
-            v[0] = stage.process(channels[0].quality, v[0]);
-            v[1] = stage.process(channels[1].quality, v[1]);
-            width.process(v[0], v[1]);
+            v = stage.process(dsp.quality, v);
+            float left = v[0];
+            float right = v[1];
+            width.process(left, right);
+            v = cdv::stereo(left, right);
         });
 }
 

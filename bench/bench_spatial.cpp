@@ -2,6 +2,7 @@
 // the engine. "per_frame" is the CPU time for one sample of all channels together.
 #include "BenchSupport.h"
 #include "engine/ChannelDSPState.h"
+#include "engine/ControlContext.h"
 #include "engine/Voicings.h"
 
 #include <benchmark/benchmark.h>
@@ -27,47 +28,50 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
 }
 
 template <typename Stage>
-void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState* channels,
+void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
               const cdv::ControlContext& ctx)
 {
     cdvbench::DenormalMode ftz(true);
     const int numChannels = ctx.numChannels;
     const auto left = cdvbench::noise(kBlock, 1u);
     const auto right = cdvbench::noise(kBlock, 2u);
+    std::vector<float> wetLeft(static_cast<size_t>(kBlock)), wetRight(wetLeft.size());
     for (auto _ : state)
     {
-        for (int n = 0; n < kBlock; ++n)
+        // One slice per control interval, as the engine runs the effects.
+        for (int n = 0; n < kBlock; n += cdv::kSliceLength)
         {
-            if ((n & 31) == 0)
-                stage.controlTick(ctx);
-            const float dry[2] = {left[static_cast<size_t>(n)], right[static_cast<size_t>(n)]};
-            float wet[2];
-            stage.process(channels, dry, wet, numChannels);
-            benchmark::DoNotOptimize(wet);
+            stage.controlTick(ctx);
+            const float* dry[2] = {left.data() + n, right.data() + n};
+            float* wet[2] = {wetLeft.data() + n, wetRight.data() + n};
+            stage.processSlice(dsp, dry, wet, numChannels, cdv::kSliceLength);
         }
+        benchmark::DoNotOptimize(wetLeft.data());
+        benchmark::DoNotOptimize(wetRight.data());
+        benchmark::ClobberMemory();
     }
     cdvbench::setPerFrame(state, kBlock);
 }
 
 void BM_Reverb(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     cdv::SpatialReverb reverb;
     cdv::EngineParams params;
-    reverb.prepare(kRate, channels);
-    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
-    runStage(state, reverb, channels, makeContext(params, static_cast<int>(state.range(0))));
+    reverb.prepare(kRate, dsp);
+    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
+    runStage(state, reverb, dsp, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 void BM_TapeDelay(benchmark::State& state)
 {
-    static cdv::ChannelDSPState channels[2];
+    static cdv::ChannelDSPState dsp;
     cdv::TapeDelay delay;
     cdv::EngineParams params;
-    delay.prepare(kRate, channels);
-    delay.reset(channels);
-    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, channels);
-    runStage(state, delay, channels, makeContext(params, static_cast<int>(state.range(0))));
+    delay.prepare(kRate, dsp);
+    delay.reset(dsp);
+    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
+    runStage(state, delay, dsp, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 } // namespace

@@ -16,12 +16,13 @@ struct AggressionRig : cdvtest::StageRig
     AggressionRig(const cdv::VoicingRow& r, float amount) : StageRig(r)
     {
         aggression = amount;
-        stage.prepare(fs, channels);
-        stage.reset(channels);
-        stage.updateCoefficients(row.data(), fs, channels);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(row.data(), fs, state);
     }
 
-    // Runs channel 0 with fixed attack envelopes, so the transient ratio is known.
+    // Runs the left lane with fixed attack envelopes, so the transient ratio is known; the
+    // right lane carries silence.
     std::vector<float> run(const std::vector<float>& input, float fastEnv, float slowEnv)
     {
         std::vector<float> out;
@@ -30,7 +31,8 @@ struct AggressionRig : cdvtest::StageRig
         {
             if (tickDue())
                 stage.controlTick(context());
-            out.push_back(stage.process(channels[0].aggression, x, fastEnv, slowEnv));
+            out.push_back(stage.process(state.aggression, cdv::stereo(x, 0.0f),
+                                        cdv::stereo(fastEnv, 0.0f), cdv::stereo(slowEnv, 0.0f))[0]);
         }
         return out;
     }

@@ -329,20 +329,47 @@ TEST(EngineFrame, NonFiniteInputNeverReachesTheOutput)
 
 TEST(EngineFrame, MonoNeverTouchesTheSecondChannel)
 {
-    GuitarEngine e;
-    e.prepare(48000.0, 128);
+    // In mono the right lane of the paired stages runs on silence and never reaches the output
+    // or the meters: a second buffer handed over anyway (full of NaN) is neither read nor
+    // written, and the output and meters match those of a lone buffer.
     EngineParams p;
     p.preset = 10;
     p.quality = 1.0f;
-    EngineMeters m;
-    auto l = cdvtest::noise(128 * 40, 0.3f);
-    for (size_t pos = 0; pos < l.size(); pos += 128)
+    p.ns1 = 1.0f;
+    GuitarEngine alone, withSecond;
+    alone.prepare(48000.0, 128);
+    withSecond.prepare(48000.0, 128);
+    auto a = cdvtest::noise(128 * 40, 0.3f);
+    auto b = a;
+    std::vector<float> second(a.size(), std::nanf(""));
+    for (size_t pos = 0; pos < a.size(); pos += 128)
     {
-        float* ptrs[1] = {l.data() + pos};
-        e.process(ptrs, 1, 128, p, m);
+        EngineMeters ma, mb;
+        float* one[1] = {a.data() + pos};
+        float* two[2] = {b.data() + pos, second.data() + pos};
+        alone.process(one, 1, 128, p, ma);
+        withSecond.process(two, 1, 128, p, mb);
+        for (size_t i = pos; i < pos + 128; ++i)
+            ASSERT_EQ(a[i], b[i]) << i;
+        ASSERT_EQ(ma.inputLevelDb, mb.inputLevelDb) << pos;
+        ASSERT_EQ(ma.outputLevelDb, mb.outputLevelDb) << pos;
+        ASSERT_EQ(ma.gainReductionDb, mb.gainReductionDb) << pos;
+        ASSERT_EQ(ma.cleanReductionDb, mb.cleanReductionDb) << pos;
+        ASSERT_EQ(ma.harmonicsLevel, mb.harmonicsLevel) << pos;
     }
-    EXPECT_EQ(e.getChannel(1).clean.preEnergy, 0.0f);
-    EXPECT_EQ(e.getChannel(1).mod.fastEnv, 0.0f);
+    EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](float v) { return std::isnan(v); }));
+    // The right lane was fed silence.
+    const cdv::ChannelDSPState& state = withSecond.getState();
+    EXPECT_EQ(state.clean.preEnergy[1], 0.0f);
+    EXPECT_EQ(state.clean.dcY1[1], 0.0f);
+    EXPECT_EQ(state.mod.fastEnv[1], 0.0f);
+
+    // The input meter is the left channel's alone: a steady 0.1 reads -20 dB.
+    std::vector<float> steady(128, 0.1f);
+    float* ptrs[2] = {steady.data(), second.data()};
+    EngineMeters m;
+    withSecond.process(ptrs, 1, 128, p, m);
+    EXPECT_NEAR(m.inputLevelDb, -20.0f, 1e-3);
 }
 
 TEST(EngineFrame, MeterLevelsAreBlockRms)

@@ -2,11 +2,14 @@
 #include "FrequencyResponse.h"
 #include "TestSignals.h"
 #include "engine/BandSplit.h"
+#include "engine/SoftClip.h"
+#include "engine/StereoSample.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using cdvtest::Complex;
@@ -218,26 +221,108 @@ TEST(FilterPrimitives, BandSplitSumsBackToItsInput)
         cdv::BandSplit split;
         split.prepare(fs);
         auto x = cdvtest::noise(static_cast<int>(fs), 0.5f);
-        // A tone riding on the noise, so the low crossovers carry signal too.
+        // A tone riding on the noise in the left channel, so the low crossovers carry signal
+        // too; other noise alone in the right.
         const auto tone = cdvtest::sine(90.0f, fs, static_cast<int>(fs), 0.4f);
+        const auto other = cdvtest::noise(static_cast<int>(fs), 0.5f, 77u);
         double worst = 0.0;
         std::vector<double> bandEnergy(cdv::BandSplit::kBands, 0.0);
         for (size_t i = 0; i < x.size(); ++i)
         {
-            const float in = x[i] + tone[i];
-            float bands[cdv::BandSplit::kBands];
+            const cdv::StereoSample in = cdv::stereo(x[i] + tone[i], other[i]);
+            cdv::StereoSample bands[cdv::BandSplit::kBands];
             split.split(in, bands);
-            float sum = 0.0f;
+            cdv::StereoSample sum = cdv::splat(0.0f);
             for (int l = 0; l < cdv::BandSplit::kBands; ++l)
             {
                 sum += bands[l];
-                bandEnergy[static_cast<size_t>(l)] += double(bands[l]) * bands[l];
+                bandEnergy[static_cast<size_t>(l)] += double(bands[l][0]) * bands[l][0];
             }
-            worst = std::max(worst, std::fabs(double(sum) - double(in)));
+            for (int c = 0; c < 2; ++c)
+                worst = std::max(worst, std::fabs(double(sum[c]) - double(in[c])));
         }
         EXPECT_LT(worst, 1e-6) << fs; // float rounding only
         // The split really splits: every band carries part of the signal.
         for (double e : bandEnergy)
             EXPECT_GT(e, 0.0) << fs;
     }
+}
+
+TEST(FilterPrimitives, PairedFiltersComputeEachLaneAsTheSingleChannelOnes)
+{
+    // The same coefficients in both lanes, different signals: each lane must give, bit for bit,
+    // what the single-channel primitive gives on that channel's signal.
+    const float fs = static_cast<float>(kFs);
+    const auto left = cdvtest::noise(4800, 0.7f, 3u);
+    auto right = cdvtest::sine(440.0f, fs, 4800, 0.9f);
+    for (size_t i = 2000; i < 2400; ++i)
+        right[i] = 0.0f; // a gap, so the envelope's release path runs in one lane only
+
+    cdv::Svf svf[2];
+    cdv::StereoSvf svfPair;
+    cdv::OnePoleLowPass shelf[2];
+    cdv::StereoOnePole shelfPair;
+    cdv::EnvelopeFollower env[2];
+    cdv::StereoEnvelope envPair;
+    for (cdv::Svf& f : svf)
+        f.setCoefficients(cdv::prewarp(1500.0f, fs), 0.7f);
+    svfPair.setCoefficients(cdv::prewarp(1500.0f, fs), 0.7f);
+    for (cdv::OnePoleLowPass& f : shelf)
+        f.c = cdv::onePole(300.0f, fs);
+    shelfPair.setCoefficient(cdv::onePole(300.0f, fs));
+    for (cdv::EnvelopeFollower& e : env)
+        e.setTimes(0.001f, 0.02f, fs);
+    envPair.setTimes(0.001f, 0.02f, fs);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const cdv::StereoSample in = cdv::stereo(left[i], right[i]);
+        const auto o = svfPair.step(in);
+        const cdv::StereoSample bell = svfPair.normBand(o) * 0.5f + in;
+        const cdv::StereoSample shelved = shelfPair.highShelf(in, 2.0f);
+        const cdv::StereoSample followed = envPair.process(cdv::magnitude(in));
+        const cdv::StereoSample clipped = cdv::cubicSoftClip(2.0f * in);
+        const cdv::StereoSample integral = cdv::cubicSoftClipIntegral(2.0f * in);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = c == 0 ? left[i] : right[i];
+            const auto s = svf[c].step(x);
+            ASSERT_EQ(o.low[c], s.low) << i << " lane " << c;
+            ASSERT_EQ(o.band[c], s.band) << i << " lane " << c;
+            ASSERT_EQ(o.high[c], s.high) << i << " lane " << c;
+            ASSERT_EQ(bell[c], svf[c].normBand(s) * 0.5f + x) << i << " lane " << c;
+            ASSERT_EQ(shelved[c], shelf[c].highShelf(x, 2.0f)) << i << " lane " << c;
+            ASSERT_EQ(followed[c], env[c].process(std::fabs(x))) << i << " lane " << c;
+            ASSERT_EQ(clipped[c], cdv::cubicSoftClip(2.0f * x)) << i << " lane " << c;
+            ASSERT_EQ(integral[c], cdv::cubicSoftClipIntegral(2.0f * x)) << i << " lane " << c;
+        }
+    }
+}
+
+TEST(FilterPrimitives, LaneMinMaxAndClampAnswerAsTheStandardOnes)
+{
+    // Lane by lane the same answers as std::min, std::max and std::clamp, NaN included (which
+    // argument a NaN comparison falls back to decides what a NaN lane carries on).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {-2.0f, -0.0f, 0.0f, 0.5f, 3.0f, nan};
+    const auto same = [](float a, float b)
+    { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); };
+    for (const float a : values)
+        for (const float b : values)
+        {
+            const cdv::StereoSample va = cdv::stereo(a, b), vb = cdv::stereo(b, a);
+            const cdv::StereoSample lo = cdv::lesser(va, vb), hi = cdv::greater(va, vb);
+            const cdv::StereoSample clamped = cdv::clampTo(va, cdv::splat(-1.0f), cdv::splat(1.0f));
+            const cdv::StereoSample mag = cdv::magnitude(va);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = va[c], y = vb[c];
+                EXPECT_TRUE(same(lo[c], std::min(x, y))) << x << ", " << y;
+                EXPECT_TRUE(same(hi[c], std::max(x, y))) << x << ", " << y;
+                EXPECT_TRUE(same(cdv::lesser(x, y), std::min(x, y))) << x << ", " << y;
+                EXPECT_TRUE(same(cdv::greater(x, y), std::max(x, y))) << x << ", " << y;
+                EXPECT_TRUE(same(clamped[c], std::clamp(x, -1.0f, 1.0f))) << x;
+                EXPECT_TRUE(same(mag[c], std::fabs(x))) << x;
+            }
+        }
 }

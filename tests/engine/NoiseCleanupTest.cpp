@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -16,21 +17,23 @@ using cdvtest::toneAmplitude;
 namespace
 {
 
-// The clean-up stage on its own, fed one channel, with a control tick every 32 samples.
+// The clean-up stage on its own with a control tick every 32 samples; step() feeds the left
+// lane (the right lane carries silence) and ticks as a mono frame does.
 struct CleanupRig
 {
     float fs;
     cdv::VoicingRow voicing;
     float ns1 = 1.0f;
+    int numChannels = 1;
     cdv::NoiseCleanup stage;
-    cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState state;
     int countdown = 0;
 
     explicit CleanupRig(const cdv::VoicingRow& row, float rate = 48000.0f) : fs(rate), voicing(row)
     {
-        stage.prepare(fs, ch);
-        stage.reset(ch);
-        stage.updateCoefficients(voicing.data(), fs, ch);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(voicing.data(), fs, state);
     }
 
     void tick()
@@ -40,10 +43,10 @@ struct CleanupRig
         ctx.dt = 32.0f / fs;
         ctx.voicing = voicing.data();
         ctx.ns1 = ns1;
-        stage.controlTick(ctx, ch, 1);
+        stage.controlTick(ctx, state, numChannels);
     }
 
-    float step(float x)
+    cdv::StereoSample stepBoth(cdv::StereoSample x)
     {
         if (countdown <= 0)
         {
@@ -51,8 +54,10 @@ struct CleanupRig
             countdown = 32;
         }
         --countdown;
-        return stage.process(ch[0].clean, x);
+        return stage.process(state.clean, x);
     }
+
+    float step(float x) { return stepBoth(cdv::stereo(x, 0.0f))[0]; }
 
     std::vector<float> run(const std::vector<float>& in)
     {
@@ -122,7 +127,7 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
     for (float& v : in)
         v += 0.2f; // DC offset
 
-    rig.stage.beginBlock(rig.ch);
+    rig.stage.beginBlock(rig.state);
     const auto out = rig.run(in);
 
     const float pole = 1.0f - cdv::kTwoPi * 10.0f / fs;
@@ -138,14 +143,14 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
     for (size_t i = rig.at(1.0); i < out.size(); ++i)
         mean += out[i];
     EXPECT_LT(std::fabs(mean / static_cast<double>(out.size() - rig.at(1.0))), 1e-3);
-    EXPECT_EQ(rig.stage.cleanReductionDb(rig.ch, 1), 0.0f);
+    EXPECT_EQ(rig.stage.cleanReductionDb(rig.state, 1), 0.0f);
 
     // Detectors and trackers run on: the hum is recognised and the floors moved.
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
-    EXPECT_NE(rig.ch[0].clean.broadband.floor, 3e-4f);
-    EXPECT_NE(rig.ch[0].clean.gateThreshold, 0.001f);
-    for (float g : rig.ch[0].clean.gain)
-        EXPECT_EQ(g, 1.0f);
+    EXPECT_NE(rig.state.clean.broadband[0].floor, 3e-4f);
+    EXPECT_NE(rig.state.clean.gateThreshold[0], 0.001f);
+    for (const cdv::StereoSample& g : rig.state.clean.gain)
+        EXPECT_EQ(g[0], 1.0f);
 }
 
 TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
@@ -159,10 +164,10 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
         for (int h = 0; h < cdv::NoiseCleanup::kNotches; ++h)
             for (int c = 0; c < 2; ++c)
             {
-                const cdv::Svf& f = rig.ch[c].clean.notch[h];
-                EXPECT_FLOAT_EQ(f.g, std::tan(cdv::kPi * float((h + 1) * mains) / fs))
+                const cdv::StereoSvf& f = rig.state.clean.notch[h];
+                EXPECT_FLOAT_EQ(f.g[c], std::tan(cdv::kPi * float((h + 1) * mains) / fs))
                     << "harmonic " << h + 1 << " channel " << c;
-                EXPECT_EQ(f.k, 1.0f / 16.0f);
+                EXPECT_EQ(f.k[c], 1.0f / 16.0f);
             }
     };
     expectNotchesAt(50);
@@ -172,8 +177,8 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     size_t flippedAt = 0, passedAt = 0;
     for (size_t i = 0; i < in60.size() && flippedAt == 0; ++i)
     {
-        const auto& env = rig.ch[0].clean.mainsEnv;
-        if (passedAt == 0 && env[1].value > 1.6f * env[0].value && env[1].value > 0.0f)
+        const auto& env = rig.state.clean.mainsEnv;
+        if (passedAt == 0 && env[1].value[0] > 1.6f * env[0].value[0] && env[1].value[0] > 0.0f)
             passedAt = i;
         rig.step(in60[i]);
         if (rig.stage.detectedMainsHz() == 60)
@@ -185,7 +190,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     expectNotchesAt(60);
 
     // The decision survives a reset; only prepare goes back to 50 Hz.
-    rig.stage.reset(rig.ch);
+    rig.stage.reset(rig.state);
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
     expectNotchesAt(60);
 
@@ -195,7 +200,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     expectNotchesAt(50);
 
     rig.run(in60);
-    rig.stage.prepare(fs, rig.ch);
+    rig.stage.prepare(fs, rig.state);
     EXPECT_EQ(rig.stage.detectedMainsHz(), 50);
     expectNotchesAt(50);
 }
@@ -276,9 +281,9 @@ TEST(NoiseCleanup, BandGainHoldsThenFallsAndReopensFast)
     for (size_t i = 0; i < end; ++i)
     {
         rig.step(in[i]);
-        gain[i] = rig.ch[0].clean.gain[band];
-        env[i] = rig.ch[0].clean.bandEnv[band].value;
-        threshold[i] = rig.ch[0].clean.threshold[band];
+        gain[i] = rig.state.clean.gain[band][0];
+        env[i] = rig.state.clean.bandEnv[band].value[0];
+        threshold[i] = rig.state.clean.threshold[band][0];
     }
 
     size_t below = toneOff;
@@ -307,6 +312,47 @@ TEST(NoiseCleanup, BandGainHoldsThenFallsAndReopensFast)
     EXPECT_GT(gain[above + rig.at(0.002)], 0.99f);
 }
 
+TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
+{
+    // Plucks over noise and hum on the left, other noise and plucks on the right: notches, mud
+    // cut and expander all work, each lane on its own path. A control interval in one slice
+    // must give, bit for bit, what the stage gives sample by sample.
+    const float fs = 48000.0f;
+    const auto left =
+        plucks(fs, 3.0, 1.0) + whiteNoise(fs, 3.0, 0.0017f) + hum(60.0f, fs, 3.0, 0.002f);
+    const auto right = plucks(fs, 3.0, 0.7, 0.2f) + whiteNoise(fs, 3.0, 0.003f, 5u);
+    CleanupRig bySample(cdv::kPresets[6]), bySlice(cdv::kPresets[6]);
+    bySample.numChannels = bySlice.numChannels = 2;
+    bySample.stage.beginBlock(bySample.state);
+    bySlice.stage.beginBlock(bySlice.state);
+    cdv::StereoSample in[32], out[32];
+    float lowestGain[2] = {1.0f, 1.0f};
+    for (size_t pos = 0; pos + 32 <= left.size(); pos += 32)
+    {
+        for (size_t i = 0; i < 32; ++i)
+            in[i] = cdv::stereo(left[pos + i], right[pos + i]);
+        bySlice.tick();
+        bySlice.stage.processSlice(bySlice.state.clean, in, out, 32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const cdv::StereoSample expected = bySample.stepBoth(in[i]);
+            ASSERT_EQ(out[i][0], expected[0]) << pos + i;
+            ASSERT_EQ(out[i][1], expected[1]) << pos + i;
+        }
+        for (const cdv::StereoSample& g : bySlice.state.clean.gain)
+            for (int c = 0; c < 2; ++c)
+                lowestGain[c] = std::min(lowestGain[c], g[c]);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(bySlice.state.clean.preEnergy[c], bySample.state.clean.preEnergy[c]) << c;
+        EXPECT_EQ(bySlice.state.clean.postEnergy[c], bySample.state.clean.postEnergy[c]) << c;
+    }
+    // The expander closed bands on both channels on the way.
+    EXPECT_LT(lowestGain[0], 0.1f);
+    EXPECT_LT(lowestGain[1], 0.1f);
+}
+
 TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
 {
     for (const float n : {2e-4f, 0.5f, 1.0f})
@@ -318,8 +364,8 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
             3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][cdv::ns1ThresholdDb] - 10.0f);
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
-            const auto& clean = rig.ch[0].clean;
-            EXPECT_NEAR(toDb(clean.threshold[l] / clean.bandTracker[l].floor), offsetDb, 1e-3)
+            const auto& clean = rig.state.clean;
+            EXPECT_NEAR(toDb(clean.threshold[l][0] / clean.bandTracker[0][l].floor), offsetDb, 1e-3)
                 << "ns1 " << n << " band " << l;
         }
     }
@@ -392,18 +438,19 @@ TEST(NoiseCleanup, MeterIsTheLargestChannelReduction)
         {1e-13f, 0.0f, 0.0f, 0.0f, 1, 0.0f}, // silence in: nothing to report
     };
     cdv::NoiseCleanup stage;
-    cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState state;
     for (const Case& c : cases)
     {
-        ch[0].clean.preEnergy = c.pre0;
-        ch[0].clean.postEnergy = c.post0;
-        ch[1].clean.preEnergy = c.pre1;
-        ch[1].clean.postEnergy = c.post1;
-        EXPECT_NEAR(stage.cleanReductionDb(ch, c.channels), c.expectedDb, 1e-4)
+        state.clean.preEnergy = cdv::stereo(c.pre0, c.pre1);
+        state.clean.postEnergy = cdv::stereo(c.post0, c.post1);
+        EXPECT_NEAR(stage.cleanReductionDb(state, c.channels), c.expectedDb, 1e-4)
             << c.pre0 << "/" << c.post0 << ", " << c.pre1 << "/" << c.post1;
     }
-    stage.beginBlock(ch);
-    EXPECT_EQ(ch[0].clean.preEnergy + ch[1].clean.postEnergy, 0.0f);
+    state.clean.preEnergy = cdv::stereo(1.0f, 1.0f);
+    state.clean.postEnergy = cdv::stereo(1.0f, 1.0f);
+    stage.beginBlock(state);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(state.clean.preEnergy[c] + state.clean.postEnergy[c], 0.0f) << c;
 }
 
 TEST(NoiseCleanup, MeasuredHumAndNoiseReductionOnAPlayedSignal)

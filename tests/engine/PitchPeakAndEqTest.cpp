@@ -24,35 +24,35 @@ struct TamerRig
 {
     float fs = 48000.0f;
     cdv::PitchPeakTamer stage;
-    cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState state;
 
     TamerRig(const cdv::VoicingRow& row, float leveler)
     {
-        stage.prepare(fs, ch);
-        stage.reset(ch);
-        stage.updateCoefficients(row.data(), fs, ch);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(row.data(), fs, state);
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.voicing = row.data();
         ctx.leveler = leveler;
-        stage.controlTick(ctx, ch, 1);
+        stage.controlTick(ctx);
     }
-    float process(float x) { return stage.process(ch[0].pitchPeak, x); }
+    float process(float x) { return stage.process(state.pitchPeak, cdv::stereo(x, 0.0f))[0]; }
 };
 
 struct EqRig
 {
     float fs;
     cdv::VoicingEq stage;
-    cdv::ChannelDSPState ch[2];
+    cdv::ChannelDSPState state;
 
     EqRig(const cdv::VoicingRow& row, float rate = 48000.0f) : fs(rate)
     {
-        stage.prepare(fs, ch);
-        stage.reset(ch);
-        stage.updateCoefficients(row.data(), fs, ch);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(row.data(), fs, state);
     }
-    float process(float x) { return stage.process(ch[0].eq, x); }
+    float process(float x) { return stage.process(state.eq, cdv::stereo(x, 0.0f))[0]; }
 };
 
 // The voicing EQ's response worked out from the row's columns alone.
@@ -87,13 +87,14 @@ TEST(PitchPeakTamer, LevelerAtZeroLeavesItOut)
 {
     TamerRig rig(cdv::kPresets[0], 0.0f);
     EXPECT_EQ(rig.stage.strength(), 0.0f);
+    EXPECT_FALSE(rig.stage.active());
     const auto in = cdvtest::sine(cdv::kPresets[0][cdv::peakFreq1], rig.fs, 4800, 0.5f);
     for (float x : in)
         ASSERT_EQ(rig.process(x), x);
     // Not even listening: its envelopes and filters have not moved.
-    EXPECT_EQ(rig.ch[0].pitchPeak.fullEnv.value, 0.0f);
-    for (const cdv::Svf& f : rig.ch[0].pitchPeak.band)
-        EXPECT_EQ(f.ic1, 0.0f);
+    EXPECT_EQ(rig.state.pitchPeak.fullEnv.value[0], 0.0f);
+    for (const cdv::StereoSvf& f : rig.state.pitchPeak.band)
+        EXPECT_EQ(f.ic1[0], 0.0f);
 }
 
 TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)
@@ -113,6 +114,7 @@ TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)
         TamerRig rig(row, c.leveler);
         const float p = c.leveler * row[cdv::peakStrength] * 1.5f;
         EXPECT_FLOAT_EQ(rig.stage.strength(), p);
+        EXPECT_TRUE(rig.stage.active());
         const double cut = std::min(0.7, p * (1.0 / 0.45 - 1.0));
         const double measured = measureGain([&](float x) { return rig.process(x); },
                                             row[cdv::peakFreq1 + c.band], rig.fs);
@@ -131,6 +133,32 @@ TEST(PitchPeakTamer, BandsBelowTheReferenceAreNeverCut)
         for (float x : in)
             ASSERT_EQ(rig.process(x), x) << f;
     }
+}
+
+TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
+{
+    // Tones at two of the voicing's resonances, one per channel, so both lanes are cut.
+    const cdv::VoicingRow& row = cdv::kPresets[0];
+    TamerRig bySample(row, 1.0f), bySlice(row, 1.0f);
+    const auto left = cdvtest::sine(row[cdv::peakFreq1], bySample.fs, 9600, 0.5f);
+    const auto right = cdvtest::sine(row[cdv::peakFreq1 + 2], bySample.fs, 9600, 0.4f);
+    double cut = 0.0;
+    cdv::StereoSample v[32];
+    for (size_t pos = 0; pos < left.size(); pos += 32)
+    {
+        for (size_t i = 0; i < 32; ++i)
+            v[i] = cdv::stereo(left[pos + i], right[pos + i]);
+        bySlice.stage.processSlice(bySlice.state.pitchPeak, v, 32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const cdv::StereoSample expected = bySample.stage.process(
+                bySample.state.pitchPeak, cdv::stereo(left[pos + i], right[pos + i]));
+            ASSERT_EQ(v[i][0], expected[0]) << pos + i;
+            ASSERT_EQ(v[i][1], expected[1]) << pos + i;
+            cut += std::fabs(left[pos + i] - v[i][0]) + std::fabs(right[pos + i] - v[i][1]);
+        }
+    }
+    EXPECT_GT(cut, 100.0);
 }
 
 TEST(VoicingEq, FlatGainsLeaveTheHighPassAlone)
@@ -182,8 +210,8 @@ TEST(VoicingEq, BellQualityIsFlooredAtOneTwentieth)
     EqRig rig(row);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[0].k, 20.0f);
-        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[1].k, 20.0f);
-        EXPECT_FLOAT_EQ(rig.ch[c].eq.bell[2].k, 1.0f / row[cdv::bell3Q]);
+        EXPECT_FLOAT_EQ(rig.state.eq.bell[0].k[c], 20.0f);
+        EXPECT_FLOAT_EQ(rig.state.eq.bell[1].k[c], 20.0f);
+        EXPECT_FLOAT_EQ(rig.state.eq.bell[2].k[c], 1.0f / row[cdv::bell3Q]);
     }
 }

@@ -18,17 +18,17 @@ struct ReverbRig
 {
     float fs;
     VoicingRow row;
-    ChannelDSPState ch[2];
+    ChannelDSPState state;
     SpatialReverb reverb;
     cdv::EngineParams params;
 
     explicit ReverbRig(float sampleRate, VoicingRow voicing = cdv::kPresets[0], int numChannels = 2)
         : fs(sampleRate), row(voicing)
     {
-        reverb.prepare(fs, ch);
-        reverb.clear(ch[0].reverb);
-        reverb.clear(ch[1].reverb);
-        reverb.updateCoefficients(row.data(), fs, ch);
+        reverb.prepare(fs, state);
+        reverb.clear(state.reverb[0]);
+        reverb.clear(state.reverb[1]);
+        reverb.updateCoefficients(row.data(), fs, state);
         tick(numChannels);
     }
 
@@ -52,7 +52,7 @@ struct ReverbRig
         {
             const float dry[2] = {inL[n], inR[n]};
             float wet[2] = {0.0f, 0.0f};
-            reverb.process(ch, dry, wet, numChannels);
+            reverb.process(state, dry, wet, numChannels);
             out[0][n] = wet[0];
             out[1][n] = wet[1];
         }
@@ -109,7 +109,7 @@ TEST(SpatialReverb, LineLengthsFollowTheSampleRate)
     {
         cdv::GuitarEngine e;
         e.prepare(c.fs, 512);
-        const auto& r = e.getChannel(c.channel).reverb;
+        const auto& r = e.getState().reverb[c.channel];
         for (size_t k = 0; k < 8; ++k)
         {
             EXPECT_EQ(r.combs[k].len, c.combs[k]) << c.fs << " ch" << c.channel << " comb " << k;
@@ -127,16 +127,16 @@ TEST(SpatialReverb, LineLengthsFollowTheSampleRate)
     cdv::GuitarEngine low, floor;
     low.prepare(4000.0, 64);
     floor.prepare(8000.0, 64);
-    EXPECT_EQ(low.getChannel(0).reverb.combs[0].len, 232);
-    EXPECT_EQ(low.getChannel(0).reverb.combs[7].len, 337);
+    EXPECT_EQ(low.getState().reverb[0].combs[0].len, 232);
+    EXPECT_EQ(low.getState().reverb[0].combs[7].len, 337);
     for (int c = 0; c < 2; ++c)
     {
         for (size_t k = 0; k < 8; ++k)
-            EXPECT_EQ(low.getChannel(c).reverb.combs[k].len,
-                      floor.getChannel(c).reverb.combs[k].len);
+            EXPECT_EQ(low.getState().reverb[c].combs[k].len,
+                      floor.getState().reverb[c].combs[k].len);
         for (size_t k = 0; k < 4; ++k)
-            EXPECT_EQ(low.getChannel(c).reverb.allpasses[k].len,
-                      floor.getChannel(c).reverb.allpasses[k].len);
+            EXPECT_EQ(low.getState().reverb[c].allpasses[k].len,
+                      floor.getState().reverb[c].allpasses[k].len);
     }
 }
 
@@ -152,7 +152,7 @@ TEST(SpatialReverb, PreDelayLineIsAPowerOfTwoAboveOneHundredTenMilliseconds)
         e.prepare(c.first, 256);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto& r = e.getChannel(ch).reverb;
+            const auto& r = e.getState().reverb[ch];
             EXPECT_EQ(r.preDelayBuf.size(), c.second) << c.first;
             EXPECT_EQ(r.preDelayMask, static_cast<int>(c.second) - 1) << c.first;
             EXPECT_EQ(r.preDelayWrite, 0);
@@ -186,9 +186,9 @@ TEST(SpatialReverb, FirstArrivalIsPreDelayPlusShortestComb)
             const float x = n == 0 ? 1.0f : 0.0f;
             const float dry[2] = {x, x};
             float wet[2];
-            rig.reverb.process(rig.ch, dry, wet, 2);
+            rig.reverb.process(rig.state, dry, wet, 2);
             for (int k = 0; k < 2; ++k)
-                if (first[k] < 0 && rig.ch[k].reverb.reverbOut != 0.0f)
+                if (first[k] < 0 && rig.state.reverb[k].reverbOut != 0.0f)
                     first[k] = n;
         }
         EXPECT_EQ(first[0], c.first0) << c.fs << " Hz, " << c.preDelayMs << " ms";
@@ -262,16 +262,17 @@ TEST(SpatialReverb, WidthMatrix)
     {
         const float dry[2] = {inL[n], inR[n]};
         float w[2], m[2];
-        wide.reverb.process(wide.ch, dry, w, 2);
-        narrow.reverb.process(narrow.ch, dry, m, 2);
-        ASSERT_EQ(w[0], wide.ch[0].reverb.reverbOut) << n;
-        ASSERT_EQ(w[1], wide.ch[1].reverb.reverbOut) << n;
-        const float half = 0.5f * (narrow.ch[0].reverb.reverbOut + narrow.ch[1].reverb.reverbOut);
+        wide.reverb.process(wide.state, dry, w, 2);
+        narrow.reverb.process(narrow.state, dry, m, 2);
+        ASSERT_EQ(w[0], wide.state.reverb[0].reverbOut) << n;
+        ASSERT_EQ(w[1], wide.state.reverb[1].reverbOut) << n;
+        const float half =
+            0.5f * (narrow.state.reverb[0].reverbOut + narrow.state.reverb[1].reverbOut);
         ASSERT_EQ(m[0], m[1]) << n;
         ASSERT_NEAR(m[0], half, 1e-7f) << n;
     }
     // Non-zero by now: the equalities above compared real signals.
-    EXPECT_GT(std::fabs(wide.ch[0].reverb.reverbOut), 0.0f);
+    EXPECT_GT(std::fabs(wide.state.reverb[0].reverbOut), 0.0f);
 }
 
 TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
@@ -293,52 +294,75 @@ TEST(SpatialReverb, MonoRunsChannelZeroAloneWithoutWidth)
     {
         const float dry[2] = {x, 0.7f};
         float wet[2] = {0.0f, 123.0f};
-        rig.reverb.process(rig.ch, dry, wet, 1);
-        ASSERT_EQ(wet[0], rig.ch[0].reverb.reverbOut);
+        rig.reverb.process(rig.state, dry, wet, 1);
+        ASSERT_EQ(wet[0], rig.state.reverb[0].reverbOut);
         ASSERT_EQ(wet[1], 123.0f);
     }
-    EXPECT_GT(std::fabs(rig.ch[0].reverb.reverbOut), 0.0f);
-    EXPECT_TRUE(networkSilent(rig.ch[1].reverb));
+    EXPECT_GT(std::fabs(rig.state.reverb[0].reverbOut), 0.0f);
+    EXPECT_TRUE(networkSilent(rig.state.reverb[1]));
 }
 
 TEST(SpatialReverb, ClearReturnsToSilenceAndKeepsSizesAndCoefficients)
 {
-    ReverbRig rig(48000.0f);
-    const auto in = cdvtest::noise(3000, 0.5f);
-    rig.run(in, in, 2);
-    const float hp = rig.ch[0].reverb.revHpCoef;
-    const float lp = rig.ch[0].reverb.revLpCoef;
-    ASSERT_FALSE(networkSilent(rig.ch[0].reverb));
+    // clearReverb is the engine's entry point; it empties both channels' networks.
+    cdv::GuitarEngine e;
+    e.prepare(48000.0, 256);
+    cdv::EngineParams p;
+    p.reverbMix = 0.5f;
+    auto l = cdvtest::noise(4096, 0.5f);
+    auto r = cdvtest::noise(4096, 0.5f, 7u);
+    cdv::EngineMeters m;
+    for (size_t pos = 0; pos < l.size(); pos += 256)
+    {
+        float* ptrs[2] = {l.data() + pos, r.data() + pos};
+        e.process(ptrs, 2, 256, p, m);
+    }
+    const ChannelDSPState& state = e.getState();
+    float hp[2], lp[2];
+    int combLen[2], allpassLen[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        hp[c] = state.reverb[c].revHpCoef;
+        lp[c] = state.reverb[c].revLpCoef;
+        combLen[c] = state.reverb[c].combs[0].len;
+        allpassLen[c] = state.reverb[c].allpasses[3].len;
+        ASSERT_FALSE(networkSilent(state.reverb[c])) << c;
+    }
 
-    cdv::GuitarEngine e; // clearReverb is the engine's entry point
-    e.clearReverb(rig.ch[0]);
-    const auto& r = rig.ch[0].reverb;
-    EXPECT_TRUE(networkSilent(r));
-    EXPECT_EQ(r.preDelayMask, 8191);
-    EXPECT_EQ(r.combs[0].len, 1396);
-    EXPECT_EQ(r.allpasses[3].len, 244);
-    EXPECT_EQ(r.revHpCoef, hp);
-    EXPECT_EQ(r.revLpCoef, lp);
+    e.clearReverb();
+    EXPECT_EQ(state.reverb[0].combs[0].len, 1396);
+    EXPECT_EQ(state.reverb[0].allpasses[3].len, 244);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& rev = state.reverb[c];
+        EXPECT_TRUE(networkSilent(rev)) << c;
+        EXPECT_EQ(rev.preDelayMask, 8191) << c;
+        EXPECT_EQ(rev.combs[0].len, combLen[c]) << c;
+        EXPECT_EQ(rev.allpasses[3].len, allpassLen[c]) << c;
+        EXPECT_EQ(rev.revHpCoef, hp[c]) << c;
+        EXPECT_EQ(rev.revLpCoef, lp[c]) << c;
+    }
 }
 
 TEST(SpatialReverb, ClearOnAnUnpreparedStateTouchesNothing)
 {
     cdv::GuitarEngine e;
-    ChannelDSPState state;
-    e.clearReverb(state);
-    const auto& r = state.reverb;
-    EXPECT_EQ(r.preDelayBuf.capacity(), 0u);
-    EXPECT_EQ(r.preDelayMask, 0);
-    EXPECT_EQ(r.revHpCoef, 1.0f);
-    EXPECT_EQ(r.revLpCoef, 1.0f);
-    for (const auto& c : r.combs)
+    e.clearReverb();
+    for (const auto& r : e.getState().reverb)
     {
-        EXPECT_EQ(c.buf.capacity(), 0u);
-        EXPECT_EQ(c.len, 1);
-    }
-    for (const auto& a : r.allpasses)
-    {
-        EXPECT_EQ(a.buf.capacity(), 0u);
-        EXPECT_EQ(a.len, 1);
+        EXPECT_EQ(r.preDelayBuf.capacity(), 0u);
+        EXPECT_EQ(r.preDelayMask, 0);
+        EXPECT_EQ(r.revHpCoef, 1.0f);
+        EXPECT_EQ(r.revLpCoef, 1.0f);
+        for (const auto& c : r.combs)
+        {
+            EXPECT_EQ(c.buf.capacity(), 0u);
+            EXPECT_EQ(c.len, 1);
+        }
+        for (const auto& a : r.allpasses)
+        {
+            EXPECT_EQ(a.buf.capacity(), 0u);
+            EXPECT_EQ(a.len, 1);
+        }
     }
 }

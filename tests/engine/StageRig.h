@@ -10,8 +10,9 @@
 namespace cdvtest
 {
 
-// Two channel states, a voicing row and the control context a stage sees at its ticks, for
-// driving one stage directly without the rest of the chain.
+// The state of both channels (lane c of every StereoSample is channel c), a voicing row and the
+// control context a stage sees at its ticks, for driving one stage directly without the rest of
+// the chain.
 struct StageRig
 {
     explicit StageRig(const cdv::VoicingRow& r, float sampleRate = 48000.0f)
@@ -37,7 +38,7 @@ struct StageRig
 
     float fs;
     cdv::VoicingRow row;
-    cdv::ChannelDSPState channels[2];
+    cdv::ChannelDSPState state;
     float quality = 0.0f;
     float aggression = 0.0f;
     float leveler = 0.0f;

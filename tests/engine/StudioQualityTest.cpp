@@ -17,21 +17,25 @@ struct QualityRig : cdvtest::StageRig
     QualityRig(const cdv::VoicingRow& r, float q) : StageRig(r)
     {
         quality = q;
-        stage.prepare(fs, channels);
-        stage.reset(channels);
-        stage.updateCoefficients(row.data(), fs, channels);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(row.data(), fs, state);
     }
 
-    // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity.
-    std::vector<float> run(const std::vector<float>& input, float activity = 0.0f)
+    // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity. The
+    // input goes to the left lane, right (if given, else silence) to the right lane; returns
+    // the lane `read`.
+    std::vector<float> run(const std::vector<float>& input, float activity = 0.0f,
+                           const std::vector<float>& right = {}, int read = 0)
     {
         std::vector<float> out;
         out.reserve(input.size());
-        for (float x : input)
+        for (size_t n = 0; n < input.size(); ++n)
         {
             if (tickDue())
-                stage.controlTick(context(), channels[0].quality, 0.0f, -18.0f, activity);
-            out.push_back(stage.process(channels[0].quality, x));
+                stage.controlTick(context(), state.quality, 0.0f, -18.0f, activity);
+            const float r = right.empty() ? 0.0f : right[n];
+            out.push_back(stage.process(state.quality, cdv::stereo(input[n], r))[read]);
         }
         return out;
     }
@@ -75,7 +79,8 @@ TEST(StudioQuality, QualityZeroIsTransparentAndTheTiltReturnsToZero)
     rig.stage.beginBlock();
     const auto input = cdvtest::noise(96000, 0.3f, 99u);
     EXPECT_EQ(rig.run(input), input);
-    EXPECT_EQ(rig.stage.blockMaxHarmonicsLevel(), 0.0f);
+    EXPECT_FALSE(rig.stage.active());
+    EXPECT_EQ(rig.stage.blockMaxHarmonicsLevel(2), 0.0f);
     EXPECT_NEAR(rig.stage.tiltDb(), 1.3f * std::exp(-4.0f), 0.01f);
 }
 
@@ -95,7 +100,7 @@ TEST(StudioQuality, SilenceGivesNoHarmonicOutput)
         }
         EXPECT_LT(largest, 1e-3f) << p;
         EXPECT_LT(largestLater, 1e-7f) << p;
-        EXPECT_LT(rig.stage.blockMaxHarmonicsLevel(), 1e-3f) << p;
+        EXPECT_LT(rig.stage.blockMaxHarmonicsLevel(2), 1e-3f) << p;
     }
 }
 
@@ -106,11 +111,18 @@ TEST(StudioQuality, ExciterAddsHarmonicsAboveItsBand)
     QualityRig rig(cdv::kPresets[0], 1.0f);
     const auto input = cdvtest::sine(4000.0f, 48000.0f, 96000, 0.3f);
     const auto out = rig.run(input, 1.0f);
-    EXPECT_GT(rig.stage.blockMaxHarmonicsLevel(), 0.1f);
+    EXPECT_GT(rig.stage.blockMaxHarmonicsLevel(1), 0.1f);
     EXPECT_LT(cdvtest::toneAmplitude(input, 8000.0f, 48000.0f), 1e-5);
     EXPECT_GT(cdvtest::toneAmplitude(out, 8000.0f, 48000.0f) +
                   cdvtest::toneAmplitude(out, 12000.0f, 48000.0f),
               1e-3);
+
+    // The meter reads the channels in use only: the tone in the right lane alone shows in
+    // stereo, but a mono block reads the left lane alone.
+    QualityRig right(cdv::kPresets[0], 1.0f);
+    right.run(std::vector<float>(input.size(), 0.0f), 1.0f, input, 1);
+    EXPECT_GT(right.stage.blockMaxHarmonicsLevel(2), 0.1f);
+    EXPECT_LT(right.stage.blockMaxHarmonicsLevel(1), 1e-3f);
 }
 
 TEST(StudioQuality, StudioEqGainsAtFullQuality)
@@ -127,7 +139,7 @@ TEST(StudioQuality, StudioEqGainsAtFullQuality)
         const auto input = cdvtest::sine(f, fs, 96000, 0.25f);
         std::vector<float> out;
         for (float x : input)
-            out.push_back(rig.stage.studioEq(rig.channels[0].quality, x));
+            out.push_back(rig.stage.studioEq(rig.state.quality, cdv::stereo(x, 0.0f))[0]);
 
         const Complex response = (1.0 + (lowShelfGain - 1.0) * onePoleLowPass(95.0, f, fs)) *
                                  bell(280.0, 1.0, bodyGain, f, fs) *
@@ -142,7 +154,7 @@ TEST(StudioQuality, StudioEqGainsAtFullQuality)
     rig.run(std::vector<float>(32, 0.0f));
     float y = 0.0f;
     for (int n = 0; n < 48000; ++n)
-        y = rig.stage.studioEq(rig.channels[0].quality, 0.25f);
+        y = rig.stage.studioEq(rig.state.quality, cdv::stereo(0.25f, 0.0f))[0];
     EXPECT_NEAR(y / 0.25f, dbToGain(1.5), 1e-5);
 }
 
@@ -151,18 +163,24 @@ TEST(StudioQuality, AutoTiltLearnsOnlyWhileThePlayerPlays)
     // Voicing 0 aims at a high-to-low balance of -16 dB. A dark tone asks for the most
     // brightening (5 + 1.5 dB), a bright one for the most darkening (-3.5 dB); without
     // activity the tilt heads for 1.5 dB whatever the tone. q = 1, 3 s = 6 time constants.
+    // The balance is the left channel's: a tone of the other colour on the right is ignored.
     struct Case
     {
         float freq;
         float activity;
         float tiltDb;
+        float rightFreq; // 0: the right lane is silent
     };
-    for (const Case& c : {Case{150.0f, 1.0f, 6.5f}, Case{12000.0f, 1.0f, -3.5f},
-                          Case{150.0f, 0.0f, 1.5f}, Case{12000.0f, 0.0f, 1.5f}})
+    for (const Case& c : {Case{150.0f, 1.0f, 6.5f, 0.0f}, Case{12000.0f, 1.0f, -3.5f, 0.0f},
+                          Case{150.0f, 0.0f, 1.5f, 0.0f}, Case{12000.0f, 0.0f, 1.5f, 0.0f},
+                          Case{150.0f, 1.0f, 6.5f, 12000.0f}, Case{12000.0f, 1.0f, -3.5f, 150.0f}})
     {
         QualityRig rig(cdv::kPresets[0], 1.0f);
-        rig.run(cdvtest::sine(c.freq, 48000.0f, 144000, 0.3f), c.activity);
+        const std::vector<float> right = c.rightFreq > 0.0f
+                                             ? cdvtest::sine(c.rightFreq, 48000.0f, 144000, 0.3f)
+                                             : std::vector<float>{};
+        rig.run(cdvtest::sine(c.freq, 48000.0f, 144000, 0.3f), c.activity, right);
         EXPECT_NEAR(rig.stage.tiltDb(), c.tiltDb * (1.0f - std::exp(-6.0f)), 0.05f)
-            << c.freq << " Hz, activity " << c.activity;
+            << c.freq << " Hz, activity " << c.activity << ", right " << c.rightFreq << " Hz";
     }
 }

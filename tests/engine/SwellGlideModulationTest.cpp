@@ -20,9 +20,9 @@ struct ModulationRig : cdvtest::StageRig
 {
     explicit ModulationRig(const cdv::VoicingRow& r) : StageRig(r)
     {
-        stage.prepare(fs, channels);
-        stage.reset(channels);
-        stage.updateCoefficients(row.data(), fs, channels);
+        stage.prepare(fs, state);
+        stage.reset(state);
+        stage.updateCoefficients(row.data(), fs, state);
     }
 
     // One sample on both channels, the way the frame runs it.
@@ -30,17 +30,20 @@ struct ModulationRig : cdvtest::StageRig
     {
         if (tickDue())
             stage.controlTick(context());
-        stage.advancePhases();
-        left = stage.process(channels[0].mod, left, kGate, 0);
-        right = stage.process(channels[1].mod, right, kGate, 1);
+        const SwellGlideModulation::Phases at = stage.advancePhases();
+        const cdv::StereoSample out =
+            stage.process(state.mod, cdv::stereo(left, right), cdv::stereo(kGate, kGate), at);
+        left = out[0];
+        right = out[1];
     }
 
-    const cdv::ModulationChannel& left() const { return channels[0].mod; }
+    // Both channels' state; lane 0 is the left channel.
+    const cdv::ModulationChannel& mod() const { return state.mod; }
 
     SwellGlideModulation stage;
 };
 
-// Samples at which channel 0 detected an attack (its hold counter restarted).
+// Samples at which the left channel detected an attack (its hold counter restarted).
 std::vector<size_t> attackSamples(ModulationRig& rig, const std::vector<float>& input)
 {
     std::vector<size_t> attacks;
@@ -49,9 +52,9 @@ std::vector<size_t> attackSamples(ModulationRig& rig, const std::vector<float>& 
     {
         float l = input[n], r = input[n];
         rig.step(l, r);
-        if (rig.left().holdCounter > previousHold)
+        if (rig.mod().holdCounter[0] > previousHold)
             attacks.push_back(n);
-        previousHold = rig.left().holdCounter;
+        previousHold = rig.mod().holdCounter[0];
     }
     return attacks;
 }
@@ -87,6 +90,30 @@ TEST(SwellGlideModulation, VoicingsWithoutModulationOrSwellPassUnchanged)
     }
 }
 
+TEST(SwellGlideModulation, RightChannelRunsTheStereoPhaseAhead)
+{
+    // Voicing 2 sweeps the right channel half a cycle apart: the same input leaves the two
+    // channels different. Without the offset both channels run the very same arithmetic.
+    const auto input = cdvtest::plucks({0.05f, 0.2f, 0.27f, 0.6f}, 1.0f, 48000.0f);
+    for (const float stereoPhase : {cdv::kPresets[2][cdv::modStereoPhase], 0.0f})
+    {
+        cdv::VoicingRow row = cdv::kPresets[2];
+        row[cdv::modStereoPhase] = stereoPhase;
+        ModulationRig rig(row);
+        double diff = 0.0;
+        for (float x : input)
+        {
+            float l = x, r = x;
+            rig.step(l, r);
+            diff += std::fabs(l - r);
+        }
+        if (stereoPhase > 0.0f)
+            EXPECT_GT(diff, 1.0);
+        else
+            EXPECT_EQ(diff, 0.0);
+    }
+}
+
 TEST(SwellGlideModulation, SwellDucksTheAttackAndRecoversWithItsTimeConstant)
 {
     ModulationRig rig(cdv::kPresets[5]);
@@ -100,7 +127,7 @@ TEST(SwellGlideModulation, SwellDucksTheAttackAndRecoversWithItsTimeConstant)
     {
         float l = x, r = x;
         rig.step(l, r);
-        gain.push_back(rig.left().swellGain);
+        gain.push_back(rig.mod().swellGain[0]);
     }
     const auto lowest = std::min_element(gain.begin(), gain.end());
     const size_t attack = static_cast<size_t>(lowest - gain.begin());
@@ -130,13 +157,13 @@ TEST(SwellGlideModulation, GlideJumpsPerAttackAndNeverExceedsNineMilliseconds)
     for (size_t n = 0; n < input.size(); ++n)
     {
         float l = input[n], r = input[n];
-        const float before = rig.left().glideTarget;
+        const float before = rig.mod().glideTarget[0];
         rig.step(l, r);
-        const float after = rig.left().glideTarget;
+        const float after = rig.mod().glideTarget[0];
         if (firstJump == 0.0f && after > before)
             firstJump = after;
         highestTarget = std::max(highestTarget, after);
-        highestSmoothed = std::max(highestSmoothed, rig.left().glideSmoothed);
+        highestSmoothed = std::max(highestSmoothed, rig.mod().glideSmoothed[0]);
         if (n == lastPluckEnd)
             targetAtEnd = after;
         if (n == lastPluckEnd + static_cast<size_t>(1.2f * fs))
@@ -184,10 +211,10 @@ TEST(SwellGlideModulation, DelayStaysInsideItsLine)
         row[cdv::modDry] = 0.0f;
         row[cdv::modHighPassHz] = 20.0f;
         ModulationRig rig(row);
-        const int longest = rig.left().mask - 4;
+        const int longest = rig.mod().mask - 4;
         const int expected = c.expectedDelay < 0 ? longest : c.expectedDelay;
 
-        std::vector<float> input(static_cast<size_t>(rig.left().mask) * 2, 0.0f);
+        std::vector<float> input(static_cast<size_t>(rig.mod().mask) * 2, 0.0f);
         const size_t impulseAt = 100;
         input[impulseAt] = 1.0f;
         for (size_t n = 0; n < input.size(); ++n)

@@ -34,47 +34,48 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
-    cdv::ChannelDSPState ch[2];
-    cleanup.prepare(fs, ch);
-    tamer.prepare(fs, ch);
-    eq.prepare(fs, ch);
-    cleanup.reset(ch);
-    tamer.reset(ch);
-    eq.reset(ch);
+    cdv::ChannelDSPState state;
+    cleanup.prepare(fs, state);
+    tamer.prepare(fs, state);
+    eq.prepare(fs, state);
+    cleanup.reset(state);
+    tamer.reset(state);
+    eq.reset(state);
     const cdv::VoicingRow& from = cdv::kPresets[0];
-    cleanup.updateCoefficients(from.data(), fs, ch);
-    tamer.updateCoefficients(from.data(), fs, ch);
-    eq.updateCoefficients(from.data(), fs, ch);
+    cleanup.updateCoefficients(from.data(), fs, state);
+    tamer.updateCoefficients(from.data(), fs, state);
+    eq.updateCoefficients(from.data(), fs, state);
     cdv::ControlContext ctx;
     ctx.fs = fs;
     ctx.voicing = from.data();
     ctx.ns1 = 1.0f;
     ctx.leveler = 1.0f;
-    cleanup.controlTick(ctx, ch, 1);
-    tamer.controlTick(ctx, ch, 1);
+    cleanup.controlTick(ctx, state, 1);
+    tamer.controlTick(ctx);
     for (const float x : cdvtest::noise(4800, 0.3f))
-        eq.process(ch[0].eq, tamer.process(ch[0].pitchPeak, cleanup.process(ch[0].clean, x)));
+        eq.process(state.eq, tamer.process(state.pitchPeak,
+                                           cleanup.process(state.clean, cdv::stereo(x, 0.0f))));
 
     const auto states = [&]()
     {
         std::vector<float> s;
-        const auto& c = ch[0];
-        s.insert(s.end(),
-                 {c.clean.mud.ic1, c.clean.mud.ic2, c.clean.mudBandEnv.value, c.eq.highPass.ic1,
-                  c.eq.highPass.ic2, c.eq.lowShelf.s, c.eq.highShelf.s});
-        for (const cdv::Svf& f : c.pitchPeak.band)
-            s.insert(s.end(), {f.ic1, f.ic2, f.band});
-        for (const cdv::Svf& f : c.eq.bell)
-            s.insert(s.end(), {f.ic1, f.ic2, f.band});
+        const auto& c = state;
+        s.insert(s.end(), {c.clean.mud.ic1[0], c.clean.mud.ic2[0], c.clean.mudBandEnv.value[0],
+                           c.eq.highPass.ic1[0], c.eq.highPass.ic2[0], c.eq.lowShelf.s[0],
+                           c.eq.highShelf.s[0]});
+        for (const cdv::StereoSvf& f : c.pitchPeak.band)
+            s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
+        for (const cdv::StereoSvf& f : c.eq.bell)
+            s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
         return s;
     };
     const auto before = states();
     const cdv::VoicingRow& to = cdv::kPresets[8];
-    cleanup.updateCoefficients(to.data(), fs, ch);
-    tamer.updateCoefficients(to.data(), fs, ch);
-    eq.updateCoefficients(to.data(), fs, ch);
+    cleanup.updateCoefficients(to.data(), fs, state);
+    tamer.updateCoefficients(to.data(), fs, state);
+    eq.updateCoefficients(to.data(), fs, state);
     EXPECT_EQ(states(), before);
-    EXPECT_NE(ch[0].eq.highPass.g,
+    EXPECT_NE(state.eq.highPass.g[0],
               std::tan(cdv::kPi * from[cdv::hpFreq] / fs)); // and they did change
 }
 
