@@ -187,7 +187,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
     // so every stage runs both with one instruction stream; each lane meets the same
     // arithmetic in the same order as when a channel runs alone, sample by sample.
-    StereoSample x[kControlInterval];
+    StereoSample x[kControlInterval] = {};
     StereoSample v[kControlInterval];
     float gain[kControlInterval];
     float rev[kControlInterval];
@@ -218,9 +218,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     }
 
     cleanup.processSlice(state.clean, x, v, length);
-    if (pitchPeak.active())
-        for (int i = 0; i < length; ++i)
-            v[i] = pitchPeak.process(state.pitchPeak, v[i]);
+    pitchPeak.processSlice(state.pitchPeak, v, length);
     for (int i = 0; i < length; ++i)
         v[i] = voicingEq.process(state.eq, v[i]);
     const StereoSample gateThreshold = state.clean.gateThreshold;

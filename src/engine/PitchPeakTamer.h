@@ -42,16 +42,13 @@ public:
     // Whether the stage does anything at the current control values.
     bool active() const { return amount > 1e-4f; }
 
-    // n samples in place. The state is worked on in a local copy: the slice's stores could
-    // alias it, which would send every filter state through memory on every sample.
+    // n samples in place.
     void processSlice(PitchPeakChannel& ch, StereoSample* v, int n) const
     {
         if (!active())
             return;
-        PitchPeakChannel local = ch;
         for (int i = 0; i < n; ++i)
-            v[i] = step(local, v[i]);
-        ch = local;
+            v[i] = step(ch, v[i]);
     }
 
     StereoSample process(PitchPeakChannel& ch, StereoSample d) const
