@@ -81,9 +81,12 @@ public:
         // First-order anti-aliased clipper: the mean of the curve between the last two inputs.
         // The antiderivative at the last input is kept from the sample before.
         const StereoSample integral = cubicSoftClipIntegral(o);
-        const StereoSample mean = (integral - ch.previousClipIntegral) / (o - p);
-        const StereoSample midpoint = cubicSoftClip((o + p) / 2.0f);
-        StereoSample y = pick(magnitude(o - p) >= 1e-7f, mean, midpoint);
+        StereoSample y = (integral - ch.previousClipIntegral) / (o - p);
+        // Where the two inputs (nearly) coincide the quotient is unusable: the curve at their
+        // midpoint instead. Rare while playing, so it is computed only when a channel needs it.
+        const StereoMask apart = magnitude(o - p) >= 1e-7f;
+        if ((apart[0] & apart[1]) == 0)
+            y = pick(apart, y, cubicSoftClip((o + p) / 2.0f));
         ch.previousClipInput = o;
         ch.previousClipIntegral = integral;
 
