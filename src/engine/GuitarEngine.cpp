@@ -197,25 +197,33 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
 
     const float* left = channelData[0] + offset;
     const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
+    // Locals, so the smoothers and the sum stay in registers rather than going through memory
+    // on every sample (the slice's stores could alias the members).
+    float smooth[6];
+    std::copy(mixSmooth, mixSmooth + 6, smooth);
+    float energy = inputEnergy;
     for (int i = 0; i < length; ++i)
     {
         for (int k = 0; k < 6; ++k)
-            mixSmooth[k] += sampleSmoothCoef * (mixTarget[k] - mixSmooth[k]);
-        gain[i] = mixSmooth[0];
-        rev[i] = mixSmooth[1] * mixSmooth[3];
-        del[i] = mixSmooth[2] * mixSmooth[4];
-        bypassFade[i] = mixSmooth[5];
-        phases[i] = modulation.advancePhases();
+            smooth[k] += sampleSmoothCoef * (mixTarget[k] - smooth[k]);
+        gain[i] = smooth[0];
+        rev[i] = smooth[1] * smooth[3];
+        del[i] = smooth[2] * smooth[4];
+        bypassFade[i] = smooth[5];
         const float l = left[i];
-        inputEnergy += l * l;
+        energy += l * l;
         float r = 0.0f;
         if (right != nullptr)
         {
             r = right[i];
-            inputEnergy += r * r;
+            energy += r * r;
         }
         x[i] = stereo(l, r);
     }
+    std::copy(smooth, smooth + 6, mixSmooth);
+    inputEnergy = energy;
+    for (int i = 0; i < length; ++i)
+        phases[i] = modulation.advancePhases();
 
     cleanup.processSlice(state.clean, x, v, length);
     pitchPeak.processSlice(state.pitchPeak, v, length);

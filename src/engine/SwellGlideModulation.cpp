@@ -72,6 +72,8 @@ void SwellGlideModulation::controlTick(const ControlContext& ctx)
     secondOscillatorOn = c[modRate2Hz] > 0.01f;
     stereoPhase = c[modStereoPhase];
     stereoPhase2 = 1.37f * c[modStereoPhase];
+    offsetsBelowOneCycle =
+        stereoPhase >= 0.0f && stereoPhase < 1.0f && stereoPhase2 >= 0.0f && stereoPhase2 < 1.0f;
 }
 
 } // namespace cdv

@@ -110,11 +110,11 @@ public:
         if (!modulationOn)
             return v;
 
-        const StereoSample u1 = wrapPhase(at.first + stereoPhase * kChannelIndex);
+        const StereoSample u1 = channelPhase(at.first + stereoPhase * kChannelIndex);
         StereoSample m;
         if (secondOscillatorOn)
         {
-            const StereoSample u2 = wrapPhase(at.second + stereoPhase2 * kChannelIndex);
+            const StereoSample u2 = channelPhase(at.second + stereoPhase2 * kChannelIndex);
             m = -0.7f * parabolicSine(u1) - 0.3f * parabolicSine(u2);
         }
         else
@@ -126,14 +126,25 @@ public:
         const float longest = ch.longestRead;
         delay = pick(delay < 1.0f, splat(1.0f), pick(delay > longest, splat(longest), delay));
 
-        StereoSample w = stereo(readCubic(ch.line[0].data(), ch.mask, ch.writeIndex, delay[0]),
-                                readCubic(ch.line[1].data(), ch.mask, ch.writeIndex, delay[1]));
+        const float* lines[2] = {ch.line[0].data(), ch.line[1].data()};
+        const int written[2] = {ch.writeIndex, ch.writeIndex};
+        StereoSample w = readCubic(lines, ch.mask, written, delay);
         if (highPassOn)
             w = w - ch.highPass.process(w);
         return v * dry + w * wet;
     }
 
 private:
+    // A phase plus its channel offset, back in 0..1. The offsets are fixed between ticks: when
+    // both are below one cycle the sum stays below two and one conditional step wraps it,
+    // exactly as the general form would.
+    StereoSample channelPhase(StereoSample x) const
+    {
+        if (offsetsBelowOneCycle)
+            return pick(x >= 1.0f, x - 1.0f, x);
+        return wrapPhase(x);
+    }
+
     float fs = 48000.0f;
 
     // Fixed for the sample rate.
@@ -159,6 +170,7 @@ private:
     float depthMs = 0.0f;
     float stereoPhase = 0.0f;
     float stereoPhase2 = 0.0f;
+    bool offsetsBelowOneCycle = true;
     bool secondOscillatorOn = false;
     float wet = 0.0f;
     float dry = 1.0f;
