@@ -93,9 +93,8 @@ void SpatialReverb::controlTick(const ControlContext& ctx)
     preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
-void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out, int n) const
+void SpatialReverb::feedCombs(ReverbChannel& ch, const float* x, float* in, int n) const
 {
-    float in[kSliceLength];
     const float longest = ch.longestRead;
     for (int i = 0; i < n; ++i)
     {
@@ -113,8 +112,15 @@ void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out
         y -= onePoleStep(ch.revHpState, ch.revHpCoef, y);
         y = onePoleStep(ch.revLpState, ch.revLpCoef, y);
         in[i] = kCombInputGain * y;
-        out[i] = 0.0f;
     }
+}
+
+void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out, int n) const
+{
+    float in[kSliceLength];
+    feedCombs(ch, x, in, n);
+    for (int i = 0; i < n; ++i)
+        out[i] = 0.0f;
 
     const float feedback = combFeedback;
     const float damp = combDamp;
@@ -160,6 +166,72 @@ void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out
     ch.reverbOut = out[n - 1];
 }
 
+void SpatialReverb::processStereo(ReverbChannel& left, ReverbChannel& right, float* outLeft,
+                                  float* outRight, const float* const* dry, int n) const
+{
+    float inLeft[kSliceLength];
+    float inRight[kSliceLength];
+    feedCombs(left, dry[0], inLeft, n);
+    feedCombs(right, dry[1], inRight, n);
+
+    // Comb k of the left network and comb k of the right one side by side in a vector, two
+    // such pairs per pass: each lane adds its channel's combs in order.
+    StereoSample sum[kSliceLength];
+    for (int i = 0; i < n; ++i)
+        sum[i] = splat(0.0f);
+    const StereoSample feedback = splat(combFeedback);
+    const StereoSample damp = splat(combDamp);
+    const StereoSample keep = splat(1.0f - combDamp);
+    for (int group = 0; group < kNumCombs; group += 2)
+    {
+        ReverbComb* l = &left.combs[static_cast<size_t>(group)];
+        ReverbComb* r = &right.combs[static_cast<size_t>(group)];
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min(
+                {n - i, l[0].untilWrap(), l[1].untilWrap(), r[0].untilWrap(), r[1].untilWrap()});
+            float* __restrict l0 = l[0].buf.data() + l[0].pos;
+            float* __restrict l1 = l[1].buf.data() + l[1].pos;
+            float* __restrict r0 = r[0].buf.data() + r[0].pos;
+            float* __restrict r1 = r[1].buf.data() + r[1].pos;
+            StereoSample d0 = stereo(l[0].dampState, r[0].dampState);
+            StereoSample d1 = stereo(l[1].dampState, r[1].dampState);
+            for (int j = 0; j < run; ++j)
+            {
+                const StereoSample v = stereo(inLeft[i + j], inRight[i + j]);
+                StereoSample tap0 = stereo(l0[j], r0[j]);
+                StereoSample tap1 = stereo(l1[j], r1[j]);
+                StereoSample s = sum[i + j];
+                s += ReverbComb::step(tap0, d0, v, feedback, damp, keep);
+                s += ReverbComb::step(tap1, d1, v, feedback, damp, keep);
+                sum[i + j] = s;
+                l0[j] = tap0[0];
+                r0[j] = tap0[1];
+                l1[j] = tap1[0];
+                r1[j] = tap1[1];
+            }
+            l[0].dampState = d0[0];
+            r[0].dampState = d0[1];
+            l[1].dampState = d1[0];
+            r[1].dampState = d1[1];
+            for (ReverbComb* comb : {&l[0], &l[1], &r[0], &r[1]})
+                comb->advance(run);
+            i += run;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        outLeft[i] = sum[i][0];
+        outRight[i] = sum[i][1];
+    }
+    for (ReverbAllpass& allpass : left.allpasses)
+        allpass.processSlice(outLeft, n);
+    for (ReverbAllpass& allpass : right.allpasses)
+        allpass.processSlice(outRight, n);
+    left.reverbOut = outLeft[n - 1];
+    right.reverbOut = outRight[n - 1];
+}
+
 void SpatialReverb::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
 {
     const float* dryChannels[2] = {&dry[0], &dry[1]};
@@ -178,8 +250,7 @@ void SpatialReverb::processSlice(ChannelDSPState& state, const float* const* dry
     }
     float left[kSliceLength];
     float right[kSliceLength];
-    processChannel(state.reverb[0], dry[0], left, n);
-    processChannel(state.reverb[1], dry[1], right, n);
+    processStereo(state.reverb[0], state.reverb[1], left, right, dry, n);
     for (int i = 0; i < n; ++i)
     {
         out[0][i] = left[i] * widthMain + right[i] * widthCross;

@@ -23,9 +23,10 @@ struct ReverbComb
     float dampState = 0.0f;
 
     // One sample at the tap: reads the output o, writes what goes back in. keep is 1 - damp.
-    static float step(float& tap, float& damped, float in, float feedback, float damp, float keep)
+    // T is float, or StereoSample for two combs side by side.
+    template <typename T> static T step(T& tap, T& damped, T in, T feedback, T damp, T keep)
     {
-        const float o = tap;
+        const T o = tap;
         damped = o * keep + damped * damp;
         tap = in + damped * feedback;
         return o;
@@ -145,6 +146,14 @@ public:
     // network runs sample by sample.
     void processChannel(ReverbChannel& ch, const float* x, float* out, int n) const;
 
+private:
+    // Pre-delay and input band of one channel: the combs' input for n samples.
+    void feedCombs(ReverbChannel& ch, const float* x, float* in, int n) const;
+    // Both channels' networks for n samples, their combs side by side.
+    void processStereo(ReverbChannel& left, ReverbChannel& right, float* outLeft, float* outRight,
+                       const float* const* dry, int n) const;
+
+public:
     float getCombFeedback() const { return combFeedback; }
     float getCombDamp() const { return combDamp; }
     float getWidthMain() const { return widthMain; }
