@@ -97,6 +97,18 @@ template <typename T> struct SvfOf
     // Tunes to f with the usual 10 Hz floor and 0.45 fs ceiling.
     void tune(float f, float damping, float fs) { setCoefficients(prewarp(f, fs), damping); }
 
+    // Coefficients of one lane alone, for a vector whose lanes are different filters.
+    void setLaneCoefficients(int lane, float warpedG, float damping)
+    {
+        const float a1f = 1.0f / (1.0f + warpedG * (warpedG + damping));
+        const float a2f = warpedG * a1f;
+        g[lane] = warpedG;
+        k[lane] = damping;
+        a1[lane] = a1f;
+        a2[lane] = a2f;
+        a3[lane] = warpedG * a2f;
+    }
+
     void clear()
     {
         ic1 = ic2 = T{} + 0.0f;
@@ -197,6 +209,13 @@ template <typename T> struct EnvelopeFollowerOf
     {
         releaseAttack[0] = T{} + timeCoef(releaseSeconds, fs);
         releaseAttack[1] = T{} + timeCoef(attackSeconds, fs);
+    }
+
+    // Times of one lane alone, for a vector whose lanes are different followers.
+    void setLaneTimes(int lane, float attackSeconds, float releaseSeconds, float fs)
+    {
+        releaseAttack[0][lane] = timeCoef(releaseSeconds, fs);
+        releaseAttack[1][lane] = timeCoef(attackSeconds, fs);
     }
 
     T attack() const { return releaseAttack[1]; }

@@ -226,7 +226,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         phases[i] = modulation.advancePhases();
 
     cleanup.processSlice(state.clean, x, v, length);
-    pitchPeak.processSlice(state.pitchPeak, v, length);
+    pitchPeak.processSlice(state.pitchPeak, v, length, numChannels);
     for (int i = 0; i < length; ++i)
         v[i] = voicingEq.process(state.eq, v[i]);
     const StereoSample gateThreshold = state.clean.gateThreshold;

@@ -19,17 +19,18 @@ void PitchPeakTamer::prepare(float fs, ChannelDSPState& state)
 {
     PitchPeakChannel& ch = state.pitchPeak;
     ch.fullEnv.setTimes(0.001f, 0.050f, fs);
-    for (int i = 0; i < kBands; ++i)
-        ch.bandEnv[i].setTimes(kBandAttackSeconds[i], 0.050f, fs);
+    for (StereoEnvelope& levels : ch.bandLevels)
+        for (int i = 0; i < kBands; ++i)
+            levels.setLaneTimes(i, kBandAttackSeconds[i], 0.050f, fs);
 }
 
 void PitchPeakTamer::reset(ChannelDSPState& state)
 {
     PitchPeakChannel& ch = state.pitchPeak;
-    for (int i = 0; i < kBands; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        ch.band[i].clear();
-        ch.bandEnv[i].clear();
+        ch.bands[c].clear();
+        ch.bandLevels[c].clear();
     }
     ch.fullEnv.clear();
 }
@@ -37,7 +38,11 @@ void PitchPeakTamer::reset(ChannelDSPState& state)
 void PitchPeakTamer::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
 {
     for (int i = 0; i < kBands; ++i)
-        state.pitchPeak.band[i].setCoefficients(prewarp(voicing[peakFreq1 + i], fs), kBandDamping);
+    {
+        const float g = prewarp(voicing[peakFreq1 + i], fs);
+        for (StereoSvf& bands : state.pitchPeak.bands)
+            bands.setLaneCoefficients(i, g, kBandDamping);
+    }
 }
 
 void PitchPeakTamer::controlTick(const ControlContext& ctx)

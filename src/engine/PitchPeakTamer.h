@@ -11,13 +11,14 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// State of the stage for both channels, side by side.
+// State of the stage. The four bands of a channel sit side by side in one vector (lane i is
+// band i), one such vector per channel; the reference follower keeps the channels side by side.
 struct PitchPeakChannel
 {
     static constexpr int kBands = 4;
 
-    StereoSvf band[kBands];
-    StereoEnvelope bandEnv[kBands];
+    StereoSvf bands[2];
+    StereoEnvelope bandLevels[2];
     StereoEnvelope fullEnv;
 };
 
@@ -42,37 +43,85 @@ public:
     // Whether the stage does anything at the current control values.
     bool active() const { return amount > 1e-4f; }
 
-    // n samples in place.
-    void processSlice(PitchPeakChannel& ch, StereoSample* v, int n) const
+    // n samples (at most one control interval) of numChannels channels, in place.
+    //
+    // The bands are a cascade: each cuts what the one before left. They run as a pipeline
+    // across the lanes: at step t band i works on sample t - i, so the four bands of a step are
+    // independent and go through one vector; each band still meets every sample in order, after
+    // the band before it, with the arithmetic of the plain cascade. The pipeline fills and
+    // empties within the slice, so nothing is delayed.
+    void processSlice(PitchPeakChannel& ch, StereoSample* v, int n, int numChannels = 2) const
     {
-        if (!active())
+        if (!active() || n <= 0)
             return;
+        // The reference of every sample: the full-band level, both channels at once.
+        StereoSample reference[kSliceLength];
         for (int i = 0; i < n; ++i)
-            v[i] = step(ch, v[i]);
+            reference[i] = 0.45f * ch.fullEnv.process(magnitude(v[i])) + 1e-6f;
+
+        const int channels = numChannels > 1 ? 2 : 1;
+        Pipeline pipe[2];
+        const int steps = n + kBands - 1;
+        for (int t = 0; t < steps; ++t)
+        {
+            // Band i holds a sample at step t when 0 <= t - i < n.
+            const bool full = t >= kBands - 1 && t < n;
+            const StereoMask sample = StereoMask{t, t - 1, t - 2, t - 3};
+            const StereoMask holding = (sample >= 0) & (sample < n);
+            for (int c = 0; c < channels; ++c)
+            {
+                const float x = t < n ? v[t][c] : 0.0f;
+                const float ref = t < n ? reference[t][c] : 1.0f;
+                const float y = full ? pipe[c].step(ch.bands[c], ch.bandLevels[c], x, ref, amount)
+                                     : pipe[c].maskedStep(ch.bands[c], ch.bandLevels[c], x, ref,
+                                                          amount, holding);
+                if (t >= kBands - 1)
+                    v[t - (kBands - 1)][c] = y;
+            }
+        }
     }
 
+    // One sample of both channels.
     StereoSample process(PitchPeakChannel& ch, StereoSample d) const
     {
-        if (!active())
-            return d;
-        return step(ch, d);
+        processSlice(ch, &d, 1);
+        return d;
     }
 
 private:
-    StereoSample step(PitchPeakChannel& ch, StereoSample d) const
+    // The samples in flight between the bands of one channel.
+    struct Pipeline
     {
-        const StereoSample reference = 0.45f * ch.fullEnv.process(magnitude(d)) + 1e-6f;
-        StereoSample x = d;
-        for (int i = 0; i < kBands; ++i)
+        StereoSample out = splat(0.0f);       // lane i: what band i left of its last sample
+        StereoSample reference = splat(1.0f); // lane i: the reference of band i's sample
+
+        // Every band holds a sample; returns the last band's output.
+        float step(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float amount)
         {
-            const StereoSample b = ch.band[i].normBand(ch.band[i].step(x));
-            const StereoSample level = ch.bandEnv[i].process(magnitude(b));
+            const StereoSample in = shiftLanesUp(out, x);
+            reference = shiftLanesUp(reference, ref);
+            const StereoSample b = bands.normBand(bands.step(in));
+            const StereoSample level = levels.process(magnitude(b));
             const StereoSample cut =
                 clampTo(amount * (level / reference - 1.0f), splat(0.0f), splat(0.7f));
-            x = x - cut * b;
+            out = in - cut * b;
+            return out[kBands - 1];
         }
-        return x;
-    }
+
+        // The same while the pipeline fills or empties: bands without a sample keep their state.
+        float maskedStep(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float amount,
+                         StereoMask holding)
+        {
+            const StereoSample ic1 = bands.ic1;
+            const StereoSample ic2 = bands.ic2;
+            const StereoSample level = levels.value;
+            const float y = step(bands, levels, x, ref, amount);
+            bands.ic1 = pick(holding, bands.ic1, ic1);
+            bands.ic2 = pick(holding, bands.ic2, ic2);
+            levels.value = pick(holding, levels.value, level);
+            return y;
+        }
+    };
 
     float amount = 0.0f;
 };

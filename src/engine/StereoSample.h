@@ -28,6 +28,19 @@ inline StereoSample splat(float v)
     return StereoSample{v, v, v, v};
 }
 
+// The lanes moved up by one, lane 0 taking first and the top lane dropping out: a pipeline
+// step when the lanes hold the stages of a cascade.
+inline StereoSample shiftLanesUp(StereoSample v, float first)
+{
+#if defined(__clang__)
+    StereoSample s = __builtin_shufflevector(v, v, 0, 0, 1, 2);
+#else
+    StereoSample s = __builtin_shuffle(v, StereoMask{0, 0, 1, 2});
+#endif
+    s[0] = first;
+    return s;
+}
+
 // Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
 // select in the floating-point domain (integer bit operations on float data cost a bypass
 // delay on the critical path).

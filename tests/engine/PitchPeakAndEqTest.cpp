@@ -93,8 +93,8 @@ TEST(PitchPeakTamer, LevelerAtZeroLeavesItOut)
         ASSERT_EQ(rig.process(x), x);
     // Not even listening: its envelopes and filters have not moved.
     EXPECT_EQ(rig.state.pitchPeak.fullEnv.value[0], 0.0f);
-    for (const cdv::StereoSvf& f : rig.state.pitchPeak.band)
-        EXPECT_EQ(f.ic1[0], 0.0f);
+    for (int band = 0; band < cdv::PitchPeakTamer::kBands; ++band)
+        EXPECT_EQ(rig.state.pitchPeak.bands[0].ic1[band], 0.0f) << band;
 }
 
 TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)

@@ -63,8 +63,9 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
         s.insert(s.end(), {c.clean.mud.ic1[0], c.clean.mud.ic2[0], c.clean.mudBandEnv.value[0],
                            c.eq.highPass.ic1[0], c.eq.highPass.ic2[0], c.eq.lowShelf.s[0],
                            c.eq.highShelf.s[0]});
-        for (const cdv::StereoSvf& f : c.pitchPeak.band)
-            s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
+        const cdv::StereoSvf& bands = c.pitchPeak.bands[0]; // lane i: band i
+        for (int i = 0; i < cdv::PitchPeakTamer::kBands; ++i)
+            s.insert(s.end(), {bands.ic1[i], bands.ic2[i], bands.band[i]});
         for (const cdv::StereoSvf& f : c.eq.bell)
             s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
         return s;
