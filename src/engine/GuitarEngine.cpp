@@ -225,7 +225,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     for (int i = 0; i < length; ++i)
         phases[i] = modulation.advancePhases();
 
-    cleanup.processSlice(state.clean, x, v, length);
+    cleanup.processSlice(state.clean, x, v, length, numChannels);
     pitchPeak.processSlice(state.pitchPeak, v, length, numChannels);
     for (int i = 0; i < length; ++i)
         v[i] = voicingEq.process(state.eq, v[i]);

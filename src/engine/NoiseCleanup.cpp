@@ -33,9 +33,8 @@ void NoiseCleanup::prepare(float fs, ChannelDSPState& state)
     ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
     for (StereoEnvelope& env : ch.mainsEnv)
         env.setTimes(0.050f, 0.400f, fs);
-    for (int h = 0; h < kNotches; ++h)
-        ch.notch[h].setCoefficients(prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs),
-                                    kNotchDamping);
+    for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
+        ch.notches.tune(h, prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs), kNotchDamping);
     ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
     ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
     ch.split.prepare(fs);
@@ -60,8 +59,7 @@ void NoiseCleanup::reset(ChannelDSPState& state)
         ch.mainsDetector[i].clear();
         ch.mainsEnv[i].clear();
     }
-    for (StereoSvf& f : ch.notch)
-        f.clear();
+    ch.notches.clear();
     ch.mud.clear();
     ch.mudBandEnv.clear();
     ch.mudFullEnv.clear();
@@ -94,9 +92,9 @@ void NoiseCleanup::updateCoefficients(const float* voicing, float fs, ChannelDSP
 
 void NoiseCleanup::tuneNotches(int mainsHz, float fs, ChannelDSPState& state)
 {
-    for (int h = 0; h < kNotches; ++h)
-        state.clean.notch[h].setCoefficients(prewarp(static_cast<float>((h + 1) * mainsHz), fs),
-                                             kNotchDamping);
+    for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
+        state.clean.notches.tune(h, prewarp(static_cast<float>((h + 1) * mainsHz), fs),
+                                 kNotchDamping);
     tunedMains = mainsHz;
 }
 
@@ -206,13 +204,15 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState& state
     const float notchAmount =
         (1.0f - 0.2f * largest) * std::min(0.99f, 1.25f * n * std::min(1.6f * confidence, 1.0f) *
                                                       (0.75f + 0.25f * v[humSensitivity]));
-    activeNotches = 0;
+    int activeNotches = 0;
     for (int h = 0; h < kNotches; ++h)
     {
         depth[h] = std::min(notchAmount * kHarmonicDepth[h], 0.99f);
         if (depth[h] > 1e-4f)
             activeNotches = h + 1;
+        state.clean.notches.setDepth(h, depth[h]);
     }
+    state.clean.notches.active = activeNotches;
 
     mudDepth = n * v[VoicingColumn::mudDepth];
 }

@@ -4,6 +4,7 @@
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
 #include "NoiseFloorTracker.h"
+#include "NotchCascade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,8 @@ struct CleanupChannel
     // first channel's are read.
     StereoSvf mainsDetector[2];
     StereoEnvelope mainsEnv[2];
-    StereoSvf notch[kNotches];
+    // Hum notches at the first six harmonics of the mains.
+    NotchCascade notches;
 
     StereoSvf mud;
     StereoEnvelope mudBandEnv;
@@ -94,19 +96,13 @@ public:
     // n samples (at most one control interval) from in to out. The stage runs in passes over
     // the slice, each a short loop whose iterations the processor can overlap; every sample
     // meets the same arithmetic in the same order as in one pass.
-    void processSlice(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n)
+    void processSlice(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n,
+                      int numChannels = 2)
     {
         blockDc(ch, in, out, n);
         if (engaged)
         {
-            // Depths fall with the harmonic number, so the notches in use are the first ones.
-            for (int from = 0; from < activeNotches; from += 3)
-            {
-                const int to = std::min(from + 3, activeNotches);
-                for (int i = 0; i < n; ++i)
-                    for (int h = from; h < to; ++h)
-                        out[i] = out[i] - depth[h] * ch.notch[h].normBand(ch.notch[h].step(out[i]));
-            }
+            ch.notches.process(out, n, numChannels > 1 ? 2 : 1);
             for (int i = 0; i < n; ++i)
                 out[i] = cutMud(ch, out[i]);
         }
@@ -147,14 +143,6 @@ private:
         }
         ch.dcX1 = x1;
         ch.dcY1 = y1;
-    }
-
-    static void removeHum(StereoSvf& notch, float notchDepth, StereoSample* d, int n)
-    {
-        StereoSvf f = notch;
-        for (int i = 0; i < n; ++i)
-            d[i] = d[i] - notchDepth * f.normBand(f.step(d[i]));
-        notch = f;
     }
 
     // The mud cut only digs in while the mud band stands out of the full signal.
@@ -208,7 +196,6 @@ private:
     int32_t tunedMains = 50;
     float confidence = 0.0f;
     float depth[kNotches] = {};
-    int activeNotches = 0; // notches with a depth above 1e-4
     float mudDepth = 0.0f;
     float bandFloorGain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float bandRelease[kBands] = {};

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,7 @@ struct GoldenCase
     float ns1, quality, aggression, leveler;
     int morphTo;        // preset selected after one second, or -1
     bool switchOffWets; // reverb and delay switched off after two seconds
+    float humHz;        // mains hum added to both channels (0: none); the take starts at 1.2 s
     uint64_t expected;
 };
 
@@ -76,7 +78,21 @@ uint64_t render(const GoldenCase& c)
 {
     FlushDenormals ftz;
     cdvsig::PluckedGuitar guitar(c.rate);
-    const auto left = guitar.render(3.0f);
+    auto left = guitar.render(3.0f);
+    if (c.humHz > 0.0f)
+    {
+        // A quiet first stretch lets the clean-up learn the hum, so its notches are cutting
+        // when the playing starts.
+        const size_t start = static_cast<size_t>(1.2f * c.rate);
+        left.insert(left.begin(), start, 0.0f);
+        left.resize(left.size() - start);
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            const double ph = 6.283185307179586 * c.humHz * static_cast<double>(n) / c.rate;
+            left[n] += static_cast<float>(0.003 * std::sin(ph) + 0.0015 * std::sin(2.0 * ph) +
+                                          0.001 * std::sin(3.0 * ph + 0.5));
+        }
+    }
     std::vector<float> right(left.size(), 0.0f);
     for (size_t n = 7; n < left.size(); ++n)
         right[n] = 0.8f * left[n - 7];
@@ -119,19 +135,24 @@ uint64_t render(const GoldenCase& c)
 
 // The heaviest settings first (modulated voicing, every macro at full, both effects on), then
 // the swell and glide voicing, the soft side of aggression in mono, a morph at 96 kHz, the
-// effects fading out with an odd block size, and a light mono setting.
+// effects fading out with an odd block size, hum the clean-up notches out (stereo, and mono
+// at an odd block size), and a light mono setting.
 const GoldenCase kCases[] = {
-    {"heaviest_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false,
+    {"heaviest_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 0.0f,
      0x98c1779b789c20e0ull},
-    {"swell_v5_stereo_44k", 5, 2, 44100.0f, 256, 0.4f, 0.5f, 0.7f, 0.6f, -1, false,
+    {"swell_v5_stereo_44k", 5, 2, 44100.0f, 256, 0.4f, 0.5f, 0.7f, 0.6f, -1, false, 0.0f,
      0xc10155539bf2d533ull},
-    {"soft_v10_mono_48k", 10, 1, 48000.0f, 256, 0.6f, 0.3f, 0.1f, 0.5f, -1, false,
+    {"soft_v10_mono_48k", 10, 1, 48000.0f, 256, 0.6f, 0.3f, 0.1f, 0.5f, -1, false, 0.0f,
      0x111783ad7d2255e1ull},
-    {"morph_v0_to_v11_stereo_96k", 0, 2, 96000.0f, 512, 0.5f, 0.25f, 0.5f, 0.4f, 11, false,
+    {"morph_v0_to_v11_stereo_96k", 0, 2, 96000.0f, 512, 0.5f, 0.25f, 0.5f, 0.4f, 11, false, 0.0f,
      0xea2e2f0d86443315ull},
-    {"fadeout_v2_stereo_48k_block100", 2, 2, 48000.0f, 100, 0.8f, 0.0f, 0.9f, 0.3f, -1, true,
+    {"fadeout_v2_stereo_48k_block100", 2, 2, 48000.0f, 100, 0.8f, 0.0f, 0.9f, 0.3f, -1, true, 0.0f,
      0x7151299ad77e2641ull},
-    {"light_v8_mono_44k", 8, 1, 44100.0f, 64, 0.0f, 0.1f, 0.5f, 0.0f, -1, false,
+    {"hum60_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 60.0f,
+     0x39eeed116397e380ull},
+    {"hum50_v3_mono_44k_block100", 3, 1, 44100.0f, 100, 0.7f, 0.4f, 0.3f, 0.5f, -1, false, 50.0f,
+     0x9464ed3fa4acd928ull},
+    {"light_v8_mono_44k", 8, 1, 44100.0f, 64, 0.0f, 0.1f, 0.5f, 0.0f, -1, false, 0.0f,
      0x79d081f5c5b7c02cull},
 };
 

@@ -164,10 +164,10 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
         for (int h = 0; h < cdv::NoiseCleanup::kNotches; ++h)
             for (int c = 0; c < 2; ++c)
             {
-                const cdv::StereoSvf& f = rig.state.clean.notch[h];
-                EXPECT_FLOAT_EQ(f.g[c], std::tan(cdv::kPi * float((h + 1) * mains) / fs))
+                const cdv::StereoSvf& f = rig.state.clean.notches.bank[c][h / 4];
+                EXPECT_FLOAT_EQ(f.g[h % 4], std::tan(cdv::kPi * float((h + 1) * mains) / fs))
                     << "harmonic " << h + 1 << " channel " << c;
-                EXPECT_EQ(f.k[c], 1.0f / 16.0f);
+                EXPECT_EQ(f.k[h % 4], 1.0f / 16.0f);
             }
     };
     expectNotchesAt(50);
