@@ -9,17 +9,6 @@
 namespace cdv
 {
 
-namespace
-{
-
-void sizeAndClear(std::vector<float>& buf, int& len, int samples)
-{
-    len = std::max(samples, 1);
-    buf.assign(static_cast<size_t>(len), 0.0f);
-}
-
-} // namespace
-
 void SpatialReverb::prepare(float fs, ChannelDSPState& state)
 {
     const float ratio = fs / kReferenceRate;
@@ -36,16 +25,14 @@ void SpatialReverb::prepare(float fs, ChannelDSPState& state)
             ReverbComb& comb = ch.combs[static_cast<size_t>(k)];
             // Single precision in this order; the lengths must come out the same on every host.
             const float stretched = static_cast<float>(kCombTuning[k] + spread) * kCombStretch;
-            sizeAndClear(comb.buf, comb.len, static_cast<int>(ratio * stretched));
-            comb.pos = 0;
+            comb.resize(static_cast<int>(ratio * stretched));
             comb.dampState = 0.0f;
         }
         for (int k = 0; k < kNumAllpasses; ++k)
         {
             ReverbAllpass& allpass = ch.allpasses[static_cast<size_t>(k)];
             const float tuning = static_cast<float>(kAllpassTuning[k] + spread);
-            sizeAndClear(allpass.buf, allpass.len, static_cast<int>(ratio * tuning));
-            allpass.pos = 0;
+            allpass.resize(static_cast<int>(ratio * tuning));
         }
     }
 }
@@ -59,15 +46,11 @@ void SpatialReverb::clear(ReverbChannel& ch)
     ch.reverbOut = 0.0f;
     for (ReverbComb& comb : ch.combs)
     {
-        std::fill(comb.buf.begin(), comb.buf.end(), 0.0f);
-        comb.pos = 0;
+        comb.clear();
         comb.dampState = 0.0f;
     }
     for (ReverbAllpass& allpass : ch.allpasses)
-    {
-        std::fill(allpass.buf.begin(), allpass.buf.end(), 0.0f);
-        allpass.pos = 0;
-    }
+        allpass.clear();
 }
 
 void SpatialReverb::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)

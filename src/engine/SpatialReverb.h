@@ -13,13 +13,44 @@ namespace cdv
 
 struct ChannelDSPState;
 
-// Damped feedback comb: the output is the sample written len samples ago; what goes back
-// in is low-passed by the damping before the feedback gain.
-struct ReverbComb
+// A circular line of len samples read and written at one tap, pos, which moves on by a sample
+// each time; the comb and the allpass are both built on it.
+struct ReverbLine
 {
     std::vector<float> buf;
     int pos = 0;
     int len = 1;
+
+    // Sizes the line to samples (at least one), silent, tap at the start.
+    void resize(int samples)
+    {
+        len = std::max(samples, 1);
+        buf.assign(static_cast<size_t>(len), 0.0f);
+        pos = 0;
+    }
+    // Silence, tap at the start; the size stays.
+    void clear()
+    {
+        std::fill(buf.begin(), buf.end(), 0.0f);
+        pos = 0;
+    }
+
+    float& tap() { return buf[static_cast<size_t>(pos)]; }
+    // Samples until the tap wraps to the start of the line.
+    int untilWrap() const { return len - pos; }
+    // Moves the tap on by samples, at most untilWrap().
+    void advance(int samples)
+    {
+        pos += samples;
+        if (pos >= len)
+            pos = 0;
+    }
+};
+
+// Damped feedback comb: the output is the sample written len samples ago; what goes back
+// in is low-passed by the damping before the feedback gain.
+struct ReverbComb : ReverbLine
+{
     float dampState = 0.0f;
 
     // One sample at the tap: reads the output o, writes what goes back in. keep is 1 - damp.
@@ -34,30 +65,16 @@ struct ReverbComb
 
     float process(float in, float feedback, float damp)
     {
-        const float o =
-            step(buf[static_cast<size_t>(pos)], dampState, in, feedback, damp, 1.0f - damp);
-        if (++pos >= len)
-            pos = 0;
+        const float o = step(tap(), dampState, in, feedback, damp, 1.0f - damp);
+        advance(1);
         return o;
-    }
-
-    // Samples until the tap wraps to the start of the line.
-    int untilWrap() const { return len - pos; }
-    void advance(int samples)
-    {
-        pos += samples;
-        if (pos >= len)
-            pos = 0;
     }
 };
 
 // Schroeder allpass with feedback 0.5; passes the input through at once, so it adds no delay
 // to the first arrival.
-struct ReverbAllpass
+struct ReverbAllpass : ReverbLine
 {
-    std::vector<float> buf;
-    int pos = 0;
-    int len = 1;
 
     static float step(float& tap, float in)
     {
@@ -68,9 +85,8 @@ struct ReverbAllpass
 
     float process(float in)
     {
-        const float y = step(buf[static_cast<size_t>(pos)], in);
-        if (++pos >= len)
-            pos = 0;
+        const float y = step(tap(), in);
+        advance(1);
         return y;
     }
 
@@ -79,15 +95,13 @@ struct ReverbAllpass
     {
         for (int i = 0; i < n;)
         {
-            const int run = std::min(n - i, len - pos);
-            float* __restrict tap = buf.data() + pos;
+            const int run = std::min(n - i, untilWrap());
+            float* __restrict taps = buf.data() + pos;
             float* __restrict y = x + i;
             for (int j = 0; j < run; ++j)
-                y[j] = step(tap[j], y[j]);
+                y[j] = step(taps[j], y[j]);
             i += run;
-            pos += run;
-            if (pos >= len)
-                pos = 0;
+            advance(run);
         }
     }
 };
