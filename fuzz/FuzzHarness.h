@@ -61,6 +61,18 @@ inline Values parameterValues(CindervaleAudioProcessor& p)
     return v;
 }
 
+// What a saved state holds for these values: a NaN a host left behind is saved as the default.
+inline Values savedForm(CindervaleAudioProcessor& p, Values v)
+{
+    for (int i = 0; i < cdv::ids::count; ++i)
+        if (std::isnan(v[size_t(i)]))
+        {
+            const auto* parameter = p.apvts.getParameter(cdv::ids::all[i]);
+            v[size_t(i)] = parameter->convertFrom0to1(parameter->getDefaultValue());
+        }
+    return v;
+}
+
 inline bool sameValues(const Values& a, const Values& b)
 {
     return std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
@@ -78,12 +90,16 @@ inline void expectSameValues(const Values& expected, const Values& actual, const
     fail(what);
 }
 
-inline void checkParametersLegal(CindervaleAudioProcessor& p)
+// Every parameter holds a legal value, except that one a host set to NaN may still hold it
+// (the framework stores what it is sent; the processor reads it as the default).
+inline void checkParametersLegal(CindervaleAudioProcessor& p, bool hostNaNAllowed = false)
 {
     for (const char* id : cdv::ids::all)
     {
         const float v = p.apvts.getRawParameterValue(id)->load();
         const auto range = p.apvts.getParameterRange(id);
+        if (hostNaNAllowed && std::isnan(v))
+            continue;
         if (!std::isfinite(v))
             fail("parameter not finite");
         if (v < range.start || v > range.end)

@@ -10,7 +10,7 @@
 // arguments:
 //   kSetParameter: index (modulo 11); mode; if mode < 0x80 a 16-bit normalised value
 //                  (0..65535 over 0..1), else a raw 32-bit float as a misbehaving host might
-//                  send it (out of range or infinite; NaN is skipped)
+//                  send it (out of range, infinite or NaN)
 //   kProcess:      16-bit block size (modulo 4097); input kind (modulo kInputKinds); level
 //   kTempo:        mode (modulo 4: no position, no tempo, 16-bit bpm over 0..1000, raw float)
 //   kPrepare:      sample-rate index

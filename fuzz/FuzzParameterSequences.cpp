@@ -128,10 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto* param = params[in.u8() % params.size()];
             const uint8_t mode = in.u8();
             const float value = mode < 0x80 ? float(in.u16()) / 65535.0f : in.f32();
-            // Out-of-range and infinite values are fair game; NaN is left out: the framework's
-            // parameter classes store it as it comes, and hosts must send numbers.
-            if (!std::isnan(value))
-                param->setValueNotifyingHost(value);
+            // Out-of-range, infinite and NaN values are all fair game: a damaged automation lane
+            // sends them, and the plug-in must carry on and recover once numbers return.
+            param->setValueNotifyingHost(value);
             break;
         }
         case ops::kProcess:
@@ -141,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t level = in.u8();
             if (samples + n > ops::kMaxSamplesPerInput)
             {
-                cdvfuzz::checkParametersLegal(proc);
+                cdvfuzz::checkParametersLegal(proc, true);
                 return 0;
             }
             samples += n;
@@ -167,13 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case ops::kStateRoundTrip:
         {
-            cdvfuzz::checkParametersLegal(proc);
+            cdvfuzz::checkParametersLegal(proc, true);
             const auto before = cdvfuzz::parameterValues(proc);
             juce::MemoryBlock saved;
             proc.getStateInformation(saved);
             proc.setStateInformation(rig.defaults.getData(), int(rig.defaults.getSize()));
             proc.setStateInformation(saved.getData(), int(saved.getSize()));
-            cdvfuzz::expectSameValues(before, cdvfuzz::parameterValues(proc),
+            cdvfuzz::expectSameValues(cdvfuzz::savedForm(proc, before),
+                                      cdvfuzz::parameterValues(proc),
                                       "a state round trip changed a parameter");
             break;
         }
@@ -181,6 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
-    cdvfuzz::checkParametersLegal(proc);
+    cdvfuzz::checkParametersLegal(proc, true);
     return 0;
 }

@@ -253,6 +253,21 @@ void writeParameterCorpus(const fs::path& dir)
         .process(512, ops::kNoise, 20, 2);
     seeds.emplace_back("host-garbage", garbage);
 
+    // A damaged automation lane: NaN for the mixes and Studio Quality, then numbers again.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Sequence nanLane(0, 1);
+    nanLane.process(512, ops::kNoise, 20, 2)
+        .setRaw(reverbMix, nan)
+        .setRaw(delayMix, nan)
+        .setRaw(quality, nan)
+        .process(512, ops::kNoise, 20, 4)
+        .roundTrip()
+        .set(reverbMix, 0.5f)
+        .set(delayMix, 0.5f)
+        .set(quality, 0.5f)
+        .process(512, ops::kNoise, 20, 4);
+    seeds.emplace_back("host-nan-lane", nanLane);
+
     for (const auto& [name, seq] : seeds)
         writeFile(dir / (name + ".ops"), seq.bytes.data(), seq.bytes.size());
 }

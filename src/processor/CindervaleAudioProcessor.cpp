@@ -4,13 +4,16 @@
 
 #include "OutputSafety.h"
 #include "ParameterIds.h"
+#include "PluginCreation.h"
 
 #include <algorithm>
 
-CindervaleAudioProcessor::CindervaleAudioProcessor()
-    : AudioProcessor(BusesProperties()
-                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+CindervaleAudioProcessor::CindervaleAudioProcessor(int mainChannels)
+    : AudioProcessor(
+          BusesProperties()
+              .withInput("Input", juce::AudioChannelSet::canonicalChannelSet(mainChannels), true)
+              .withOutput("Output", juce::AudioChannelSet::canonicalChannelSet(mainChannels),
+                          true)),
       apvts(*this, nullptr, "Cindervale", createParameterLayout())
 {
     const float initialMeters[5] = {0.0f, 0.0f, 0.0f, -100.0f, -100.0f};
@@ -18,17 +21,23 @@ CindervaleAudioProcessor::CindervaleAudioProcessor()
         meterSnapshot[i].store(initialMeters[i], std::memory_order_relaxed);
 
     namespace ids = cdv::ids;
-    presetParam = apvts.getRawParameterValue(ids::preset);
-    bypassParam = apvts.getRawParameterValue(ids::bypass);
-    ns1Param = apvts.getRawParameterValue(ids::ns1);
-    qualityParam = apvts.getRawParameterValue(ids::quality);
-    aggressionParam = apvts.getRawParameterValue(ids::aggression);
-    levelerParam = apvts.getRawParameterValue(ids::leveler);
-    outputParam = apvts.getRawParameterValue(ids::output);
-    reverbMixParam = apvts.getRawParameterValue(ids::reverbMix);
-    reverbOnParam = apvts.getRawParameterValue(ids::reverbOn);
-    delayMixParam = apvts.getRawParameterValue(ids::delayMix);
-    delayOnParam = apvts.getRawParameterValue(ids::delayOn);
+    const auto hostValue = [this](const char* id)
+    {
+        const auto* parameter = apvts.getParameter(id);
+        return HostValue(apvts.getRawParameterValue(id),
+                         parameter->convertFrom0to1(parameter->getDefaultValue()));
+    };
+    presetParam = hostValue(ids::preset);
+    bypassParam = hostValue(ids::bypass);
+    ns1Param = hostValue(ids::ns1);
+    qualityParam = hostValue(ids::quality);
+    aggressionParam = hostValue(ids::aggression);
+    levelerParam = hostValue(ids::leveler);
+    outputParam = hostValue(ids::output);
+    reverbMixParam = hostValue(ids::reverbMix);
+    reverbOnParam = hostValue(ids::reverbOn);
+    delayMixParam = hostValue(ids::delayMix);
+    delayOnParam = hostValue(ids::delayOn);
 }
 
 CindervaleAudioProcessor::~CindervaleAudioProcessor() = default;
@@ -49,20 +58,20 @@ void CindervaleAudioProcessor::releaseResources() {}
 cdv::EngineParams CindervaleAudioProcessor::readParameters() const
 {
     cdv::EngineParams p;
-    const float presetValue = presetParam->load();
-    // Truncation toward zero, then the table range; NaN from a damaged host falls to 0.
+    const float presetValue = presetParam.read();
+    // Truncation toward zero, then the table range.
     p.preset =
         presetValue >= 0.0f ? std::min(static_cast<int>(std::min(presetValue, 11.0f)), 11) : 0;
-    p.bypass = bypassParam->load() > 0.5f;
-    p.ns1 = ns1Param->load() * 0.01f;
-    p.quality = qualityParam->load() * 0.01f;
-    p.aggression = aggressionParam->load() * 0.01f;
-    p.leveler = levelerParam->load() * 0.01f;
-    p.outputGainDb = outputParam->load();
-    p.reverbMix = reverbMixParam->load() * 0.01f;
-    p.reverbOn = reverbOnParam->load() > 0.5f;
-    p.delayMix = delayMixParam->load() * 0.01f;
-    p.delayOn = delayOnParam->load() > 0.5f;
+    p.bypass = bypassParam.read() > 0.5f;
+    p.ns1 = ns1Param.read() * 0.01f;
+    p.quality = qualityParam.read() * 0.01f;
+    p.aggression = aggressionParam.read() * 0.01f;
+    p.leveler = levelerParam.read() * 0.01f;
+    p.outputGainDb = outputParam.read();
+    p.reverbMix = reverbMixParam.read() * 0.01f;
+    p.reverbOn = reverbOnParam.read() > 0.5f;
+    p.delayMix = delayMixParam.read() * 0.01f;
+    p.delayOn = delayOnParam.read() > 0.5f;
     return p;
 }
 
@@ -177,7 +186,15 @@ bool CindervaleAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts
     return in == stereo && out == stereo;
 }
 
+cdv::creation::Request& cdv::creation::current()
+{
+    thread_local Request request;
+    return request;
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new CindervaleAudioProcessor();
+    auto& request = cdv::creation::current();
+    request.made = new CindervaleAudioProcessor(request.channels == 1 ? 1 : 2);
+    return request.made;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GuitarEngine.h"
+#include "processor/HostValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,8 @@
 class CindervaleAudioProcessor : public juce::AudioProcessor
 {
 public:
-    CindervaleAudioProcessor();
+    // Main buses of mainChannels (1 or 2) in and out when created; hosts may change them.
+    explicit CindervaleAudioProcessor(int mainChannels = 2);
     ~CindervaleAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -52,17 +54,17 @@ private:
     cdv::GuitarEngine engine;
     cdv::EngineMeters engineMeters;
 
-    std::atomic<float>* presetParam = nullptr;
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* ns1Param = nullptr;
-    std::atomic<float>* qualityParam = nullptr;
-    std::atomic<float>* aggressionParam = nullptr;
-    std::atomic<float>* levelerParam = nullptr;
-    std::atomic<float>* outputParam = nullptr;
-    std::atomic<float>* reverbMixParam = nullptr;
-    std::atomic<float>* reverbOnParam = nullptr;
-    std::atomic<float>* delayMixParam = nullptr;
-    std::atomic<float>* delayOnParam = nullptr;
+    HostValue presetParam;
+    HostValue bypassParam;
+    HostValue ns1Param;
+    HostValue qualityParam;
+    HostValue aggressionParam;
+    HostValue levelerParam;
+    HostValue outputParam;
+    HostValue reverbMixParam;
+    HostValue reverbOnParam;
+    HostValue delayMixParam;
+    HostValue delayOnParam;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CindervaleAudioProcessor)
 };

@@ -1,10 +1,12 @@
 #include "AllocationCounter.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/OutputSafety.h"
+#include "processor/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -232,6 +234,51 @@ TEST(Processor, ParameterRecordAndPresetClamp)
     }
     setParam(p, "output", -6.0f);
     EXPECT_FLOAT_EQ(p.readParameters().outputGainDb, -6.0f);
+}
+
+// A host that sends NaN or an infinity for a parameter (a damaged automation lane) must not
+// disable the plug-in: while the value is not a number the parameter counts as its default,
+// so the output matches a processor that only ever saw the default, block for block.
+TEST(Processor, NonFiniteHostValueCountsAsTheDefault)
+{
+    const float nonFinite[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (const char* id : cdv::ids::all)
+        for (const float bad : nonFinite)
+        {
+            CindervaleAudioProcessor hit;
+            CindervaleAudioProcessor clean;
+            for (auto* p : {&hit, &clean})
+            {
+                p->setPlayConfigDetails(2, 2, 48000.0, 256);
+                p->prepareToPlay(48000.0, 256);
+            }
+            juce::MidiBuffer midi;
+            juce::Random random(7);
+            for (int block = 0; block < 60; ++block)
+            {
+                // The bad value arrives for a stretch in the middle, then valid values return.
+                if (block == 10)
+                    hit.apvts.getRawParameterValue(id)->store(bad);
+                if (block == 30)
+                {
+                    auto* parameter = hit.apvts.getParameter(id);
+                    parameter->setValueNotifyingHost(parameter->getDefaultValue());
+                }
+                juce::AudioBuffer<float> a(2, 256);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        a.setSample(ch, i, (random.nextFloat() - 0.5f) * 0.5f);
+                juce::AudioBuffer<float> b(a);
+                hit.processBlock(a, midi);
+                clean.processBlock(b, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
+                            << id << " = " << bad << ", block " << block;
+            }
+            EXPECT_GT(clean.meterSnapshot[4].load(), -60.0f) << "the reference is not silent";
+        }
 }
 
 TEST(Processor, ProcessBlockAllocatesNothingOncePrepared)
