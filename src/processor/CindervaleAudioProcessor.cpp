@@ -49,6 +49,10 @@ const juce::String CindervaleAudioProcessor::getName() const
 
 void CindervaleAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    // Each preparation starts from a fresh engine, its smoothed mix and macro values included,
+    // so that what ran before (a host's idle blocks ahead of an offline render, say) leaves
+    // nothing in the new run, and a session renders the same every time.
+    engine = cdv::GuitarEngine();
     engine.prepare(sampleRate, samplesPerBlock);
     setLatencySamples(0);
 }

@@ -1,58 +1,94 @@
-# Checks the built LV2 bundle as LV2 hosts read it: lilv's lv2info lists the plug-in with its
-# ports, and the preset choice's scale points label the twelve voicings at the plain values
-# 0..11 that a host sends for that parameter.
+# Checks the built LV2 bundle as LV2 hosts read it: lilv's lv2info lists the stereo and the mono
+# plug-in with their ports, and the preset choice's scale points label the twelve voicings at
+# the plain values 0..11 that a host sends for that parameter.
 # Run as: cmake -DLV2INFO=<lv2info> -DBUNDLE=<Cindervale.lv2> -P Lv2Metadata.cmake
 
-set(uri "urn:brambleforge:cindervale")
-get_filename_component(search_dir "${BUNDLE}" DIRECTORY)
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${search_dir}" "${LV2INFO}" "${uri}"
-    OUTPUT_VARIABLE info
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "lv2info failed (${result}): ${errors}")
-endif()
-
 set(failures "")
-function(expect_match pattern what)
-    if(NOT info MATCHES "${pattern}")
-        set(failures "${failures}lv2info does not show ${what}\n" PARENT_SCOPE)
+get_filename_component(search_dir "${BUNDLE}" DIRECTORY)
+
+# Runs lv2info on one plug-in of the bundle and checks what every host reads of it.
+function(check_plugin uri name audio_ins audio_outs)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${search_dir}" "${LV2INFO}" "${uri}"
+        OUTPUT_VARIABLE info
+        ERROR_VARIABLE errors
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        set(failures "${failures}lv2info ${uri} failed (${result}): ${errors}\n" PARENT_SCOPE)
+        return()
+    endif()
+    set(problems "")
+    macro(expect_match pattern what)
+        if(NOT info MATCHES "${pattern}")
+            string(APPEND problems "lv2info does not show ${what} for ${uri}\n")
+        endif()
+    endmacro()
+
+    expect_match("^${uri}\n" "the plug-in's URI")
+    expect_match("\n\tName: +${name}\n" "the name")
+    expect_match("\n\tAuthor: +Brambleforge\n" "the maker")
+    expect_match("\n\tBinary: +file://[^\n]*/libCindervale\\.so\n" "the library")
+    expect_match("\n\tExtension Data: +[^\n]*\n([ \t]+[^\n]*\n)*" "extension data")
+    expect_match("\n[\t ]+(Extension Data: +)?http://lv2plug\\.in/ns/ext/state#interface\n" "the state interface")
+    expect_match("\n[\t ]+(Extension Data: +)?http://lv2plug\\.in/ns/ext/options#interface\n" "the options interface")
+
+    # The audio ports, the control message ports in and out, the latency output, the
+    # free-wheeling input, the host's bypass switch ("enabled"), then one control input per
+    # parameter, named by its ID; nothing more.
+    set(ports "")
+    set(index 0)
+    foreach(i RANGE 1 ${audio_ins})
+        list(APPEND ports "${index}|AudioPort|InputPort|audio_in_${i}")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    foreach(i RANGE 1 ${audio_outs})
+        list(APPEND ports "${index}|AudioPort|OutputPort|audio_out_${i}")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    foreach(port "AtomPort|InputPort|in" "AtomPort|OutputPort|out" "ControlPort|OutputPort|latency"
+                 "ControlPort|InputPort|freeWheeling" "ControlPort|InputPort|enabled"
+                 "ControlPort|InputPort|preset" "ControlPort|InputPort|bypass"
+                 "ControlPort|InputPort|ns1" "ControlPort|InputPort|quality"
+                 "ControlPort|InputPort|aggression" "ControlPort|InputPort|leveler"
+                 "ControlPort|InputPort|output" "ControlPort|InputPort|reverb_mix"
+                 "ControlPort|InputPort|reverb_on" "ControlPort|InputPort|delay_mix"
+                 "ControlPort|InputPort|delay_on")
+        list(APPEND ports "${index}|${port}")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    foreach(port IN LISTS ports)
+        string(REPLACE "|" ";" fields "${port}")
+        list(GET fields 0 i)
+        list(GET fields 1 kind)
+        list(GET fields 2 direction)
+        list(GET fields 3 symbol)
+        # lilv lists the two types of a port in either order.
+        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${kind}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
+                     "port ${i} (${symbol}) as a ${kind}")
+        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${direction}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
+                     "port ${i} (${symbol}) as an ${direction}")
+    endforeach()
+    if(info MATCHES "\n\tPort ${index}:")
+        string(APPEND problems "lv2info shows more than ${index} ports for ${uri}\n")
+    endif()
+    if(problems)
+        set(failures "${failures}${problems}lv2info said:\n${info}\n" PARENT_SCOPE)
     endif()
 endfunction()
 
-expect_match("^${uri}\n" "the plug-in's URI")
-expect_match("\n\tName: +Cindervale\n" "the name")
-expect_match("\n\tAuthor: +Brambleforge\n" "the maker")
-expect_match("\n\tBinary: +file://[^\n]*/libCindervale\\.so\n" "the library")
-expect_match("\n\tExtension Data: +http://lv2plug\\.in/ns/ext/state#interface\n" "the state interface")
+check_plugin("urn:brambleforge:cindervale" "Cindervale" 2 2)
+check_plugin("urn:brambleforge:cindervale:mono" "Cindervale Mono" 1 1)
 
-# Two audio inputs, two audio outputs, the control message ports in and out, the latency
-# output, the free-wheeling input and the host's bypass switch ("enabled"); nothing more.
-set(ports
-    "0|AudioPort|InputPort|audio_in_1"
-    "1|AudioPort|InputPort|audio_in_2"
-    "2|AudioPort|OutputPort|audio_out_1"
-    "3|AudioPort|OutputPort|audio_out_2"
-    "4|AtomPort|InputPort|in"
-    "5|AtomPort|OutputPort|out"
-    "6|ControlPort|OutputPort|latency"
-    "7|ControlPort|InputPort|freeWheeling"
-    "8|ControlPort|InputPort|enabled")
-foreach(port IN LISTS ports)
-    string(REPLACE "|" ";" fields "${port}")
-    list(GET fields 0 index)
-    list(GET fields 1 kind)
-    list(GET fields 2 direction)
-    list(GET fields 3 symbol)
-    # lilv lists the two types of a port in either order.
-    expect_match("\n\tPort ${index}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${kind}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
-                 "port ${index} (${symbol}) as a ${kind}")
-    expect_match("\n\tPort ${index}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${direction}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
-                 "port ${index} (${symbol}) as an ${direction}")
-endforeach()
-if(info MATCHES "\n\tPort 9:")
-    string(APPEND failures "lv2info shows more than nine ports\n")
+# Parameters are ports, not properties as well: a host would show them twice.
+file(READ "${BUNDLE}/dsp.ttl" dsp)
+if(dsp MATCHES "patch:writable|patch:readable")
+    string(APPEND failures "dsp.ttl still lists parameters as properties\n")
+endif()
+
+# No factory preset without a name: hosts list it as an empty entry that does nothing.
+file(READ "${BUNDLE}/manifest.ttl" manifest)
+if(manifest MATCHES "rdfs:label \"\"")
+    string(APPEND failures "manifest.ttl declares a nameless preset\n")
 endif()
 
 # The preset choice in the metadata: label n at rdf:value n.
@@ -90,6 +126,6 @@ else()
 endif()
 
 if(failures)
-    message(FATAL_ERROR "${failures}\nlv2info said:\n${info}")
+    message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "lv2info lists ${uri} with its nine ports; the preset labels sit at 0..11")
+message(STATUS "lv2info lists the stereo and mono plug-ins with their ports; the preset labels sit at 0..11")
