@@ -13,6 +13,7 @@ packages=(
     xvfb xauth x11-utils imagemagick x11-apps
     clang-14 libclang-rt-14-dev
     valgrind
+    ardour
 )
 
 missing=()

@@ -1,0 +1,375 @@
+// The plug-in in a real DAW: Ardour, driven headless through its session tool, with the VST3
+// and the LV2 of this build on mono and stereo tracks (strict I/O on, as Ardour's editor makes
+// tracks). One session holds a track per case; it is rendered, saved, reopened in a fresh
+// process and rendered again, and a second session made the same way is rendered for
+// comparison. The checks read what a musician would hear and see.
+#include "ArdourRun.h"
+#include "WavFile.h"
+
+#include "processor/CindervaleAudioProcessor.h"
+#include "processor/PresetNames.h"
+#include "signals/PluckedGuitar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+using cdvdaw::Records;
+
+constexpr int kRate = 48000;
+constexpr double kLeadSeconds = 0.25;
+constexpr double kPhraseSeconds = 6.0;
+constexpr double kTailSeconds = 8.0;
+constexpr int kLength = int((kLeadSeconds + kPhraseSeconds + kTailSeconds) * kRate);
+// Within the silent lead-in, well after the 15 ms fade with which a run starts bypassed.
+constexpr double kBypassSettledSeconds = 0.1;
+
+enum class Setting
+{
+    defaults,
+    values,
+    bypass
+};
+
+struct TrackCase
+{
+    std::string format; // "LV2" or "VST3"
+    int channels;
+    Setting setting;
+
+    std::string name() const
+    {
+        static const char* settings[] = {"defaults", "values", "bypass"};
+        return format + (channels == 1 ? "-mono-" : "-stereo-") + settings[int(setting)];
+    }
+};
+
+// Values other than the defaults for every parameter but Bypass; the preset by its name.
+struct RealValue
+{
+    const char* id;
+    float value;
+};
+constexpr int kValuesPreset = 6;
+const RealValue kValues[] = {{"ns1", 60.0f},      {"quality", 80.0f},   {"aggression", 20.0f},
+                             {"leveler", 70.0f},  {"output", -3.0f},    {"reverb_mix", 40.0f},
+                             {"reverb_on", 1.0f}, {"delay_mix", 30.0f}, {"delay_on", 0.0f}};
+
+std::vector<TrackCase> allCases()
+{
+    std::vector<TrackCase> cases;
+    for (const char* format : {"VST3", "LV2"})
+        for (int channels : {1, 2})
+            for (Setting s : {Setting::defaults, Setting::values, Setting::bypass})
+                cases.push_back({format, channels, s});
+    return cases;
+}
+
+// The plug-in as each format presents it to Ardour: which plug-in a track of this width
+// gets, and a parameter's value in the units Ardour shows (VST3 normalised, LV2 plain).
+std::string pluginFor(const TrackCase& c)
+{
+    if (c.format == "VST3")
+        return "Cindervale";
+    return c.channels == 1 ? "urn:brambleforge:cindervale:mono" : "urn:brambleforge:cindervale";
+}
+
+float hostUnits(const TrackCase& c, const juce::RangedAudioParameter& p, float real)
+{
+    return c.format == "VST3" ? p.convertTo0to1(real) : real;
+}
+
+std::map<std::string, float>
+expectedValues(const TrackCase& c, const CindervaleAudioProcessor& reference, bool afterSetting)
+{
+    std::map<std::string, float> values;
+    for (auto* p : reference.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p);
+        values[ranged->getName(64).toStdString()] =
+            hostUnits(c, *ranged, ranged->convertFrom0to1(ranged->getDefaultValue()));
+    }
+    if (!afterSetting)
+        return values;
+    const auto set = [&](const char* id, float real)
+    {
+        auto* ranged = reference.apvts.getParameter(id);
+        values[ranged->getName(64).toStdString()] = hostUnits(c, *ranged, real);
+    };
+    if (c.setting == Setting::values)
+    {
+        set("preset", float(kValuesPreset));
+        for (const auto& v : kValues)
+            set(v.id, v.value);
+    }
+    if (c.setting == Setting::bypass)
+        set("bypass", 1.0f);
+    return values;
+}
+
+// The Lua table of values a track's case sets, by the labels Ardour shows.
+std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& reference)
+{
+    std::ostringstream lua;
+    lua << std::setprecision(9) << "{";
+    const auto label = [&](const char* id)
+    { return reference.apvts.getParameter(id)->getName(64).toStdString(); };
+    if (c.setting == Setting::values)
+    {
+        lua << "{\"" << label("preset") << "\", \"" << cdv::kPresetNames[kValuesPreset] << "\"}, ";
+        for (const auto& v : kValues)
+        {
+            auto* p = reference.apvts.getParameter(v.id);
+            lua << "{\"" << label(v.id) << "\", " << hostUnits(c, *p, v.value) << "}, ";
+        }
+    }
+    if (c.setting == Setting::bypass)
+        lua << "{\"" << label("bypass") << "\", "
+            << hostUnits(c, *reference.apvts.getParameter("bypass"), 1.0f) << "}";
+    lua << "}";
+    return lua.str();
+}
+
+std::vector<float> inputFor(int channel)
+{
+    // Each side of a stereo track gets its own take, so a swapped or summed channel shows.
+    cdvsig::PluckedGuitar guitar(float(kRate), 0x5eedu + uint32_t(channel));
+    std::vector<float> input(size_t(kLength), 0.0f);
+    const auto phrase = guitar.render(float(kPhraseSeconds));
+    std::copy(phrase.begin(), phrase.end(), input.begin() + int(kLeadSeconds * kRate));
+    return input;
+}
+
+float peakDb(const std::vector<float>& x, size_t from, size_t to)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < std::min(to, x.size()); ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak > 0.0f ? 20.0f * std::log10(peak) : -400.0f;
+}
+
+float differenceDb(const std::vector<float>& a, const std::vector<float>& b, size_t from = 0)
+{
+    if (a.size() != b.size())
+        return 400.0f;
+    float peak = 0.0f;
+    for (size_t i = from; i < a.size(); ++i)
+        peak = std::max(peak, std::fabs(a[i] - b[i]));
+    return peak > 0.0f ? 20.0f * std::log10(peak) : -400.0f;
+}
+
+bool allFinite(const std::vector<float>& x)
+{
+    return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Runs the sessions once for the whole suite: Ardour takes a few seconds per start.
+class ArdourSession : public ::testing::Test
+{
+protected:
+    struct Render
+    {
+        std::map<std::string, std::vector<std::vector<float>>> audio; // track -> channels
+        Records records;
+    };
+
+    static void SetUpTestSuite()
+    {
+        reference = std::make_unique<CindervaleAudioProcessor>();
+        run = std::make_unique<cdvdaw::ArdourRun>();
+        for (int ch = 0; ch < 2; ++ch)
+            inputs.push_back(inputFor(ch));
+
+        std::ostringstream tracks;
+        tracks << "{";
+        for (const auto& c : allCases())
+            tracks << "{name = \"" << c.name() << "\", channels = " << c.channels << ", format = \""
+                   << c.format << "\", plugin = \"" << pluginFor(c)
+                   << "\", set = " << luaSettings(c, *reference) << "}, ";
+        tracks << "}";
+
+        // Two sessions made the same way; the first is also reopened.
+        for (const char* name : {"first", "second"})
+        {
+            const auto prepared = run->session(name, "prepare", tracks.str(), kLength, {});
+            for (const auto& c : allCases())
+                for (int ch = 0; ch < c.channels; ++ch)
+                    cdvdaw::overwriteWav(prepared.path("source", c.name(), ch), inputs[size_t(ch)]);
+        }
+        before = load(run->session("first", "render", tracks.str(), kLength,
+                                   {"add = true", "save = true", "stage = \"before\""}));
+        fresh = load(run->session("second", "render", tracks.str(), kLength,
+                                  {"add = true", "stage = \"before\""}));
+        reopened =
+            load(run->session("first", "render", tracks.str(), kLength, {"stage = \"reopened\""}));
+        printTable();
+    }
+
+    static void TearDownTestSuite()
+    {
+        reference.reset();
+        run.reset();
+    }
+
+    static Render load(Records records)
+    {
+        Render r;
+        for (const auto& c : allCases())
+            for (int ch = 0; ch < c.channels; ++ch)
+                r.audio[c.name()].push_back(cdvdaw::readWav(records.path("render", c.name(), ch)));
+        r.records = std::move(records);
+        return r;
+    }
+
+    static void printTable()
+    {
+        std::printf("\n%-22s %5s %9s %10s %10s %11s %10s\n", "track", "io", "peak dB", "tail dB",
+                    "vs input", "reopened", "2nd sess.");
+        for (const auto& c : allCases())
+        {
+            const auto& out = before.audio[c.name()];
+            float peak = -400.0f, tail = -400.0f, dry = -400.0f, re = -400.0f, fr = -400.0f;
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const auto& y = out[size_t(ch)];
+                peak = std::max(peak, peakDb(y, 0, y.size()));
+                tail = std::max(tail, peakDb(y, y.size() - size_t(kRate / 2), y.size()));
+                dry = std::max(dry, differenceDb(y, inputs[size_t(ch)],
+                                                 size_t(kBypassSettledSeconds * kRate)));
+                re = std::max(re, differenceDb(y, reopened.audio[c.name()][size_t(ch)]));
+                fr = std::max(fr, differenceDb(y, fresh.audio[c.name()][size_t(ch)]));
+            }
+            const auto io = before.records.first("io", c.name());
+            std::printf("%-22s %2s->%-2s %9.1f %10.1f %10.1f %11.1f %10.1f\n", c.name().c_str(),
+                        io.size() > 2 ? io[2].c_str() : "?", io.size() > 3 ? io[3].c_str() : "?",
+                        peak, tail, dry, re, fr);
+        }
+        std::printf("(dB figures are peaks; -400 means exactly zero: identical or silent)\n\n");
+    }
+
+    static inline std::unique_ptr<CindervaleAudioProcessor> reference;
+    static inline std::unique_ptr<cdvdaw::ArdourRun> run;
+    static inline std::vector<std::vector<float>> inputs;
+    static inline Render before, fresh, reopened;
+};
+
+TEST_F(ArdourSession, EachTrackRunsTheRightChannelCount)
+{
+    for (const auto& c : allCases())
+    {
+        const auto io = before.records.first("io", c.name());
+        ASSERT_EQ(io.size(), 4u) << c.name();
+        EXPECT_EQ(io[2], std::to_string(c.channels)) << c.name() << " inputs";
+        EXPECT_EQ(io[3], std::to_string(c.channels)) << c.name() << " outputs";
+    }
+}
+
+TEST_F(ArdourSession, OutputIsFiniteAndAudible)
+{
+    for (const auto& c : allCases())
+        for (const auto& y : before.audio[c.name()])
+        {
+            EXPECT_TRUE(allFinite(y)) << c.name();
+            EXPECT_GT(peakDb(y, 0, y.size()), -30.0f) << c.name();
+        }
+}
+
+TEST_F(ArdourSession, BypassPassesTheInputUnchanged)
+{
+    for (const auto& c : allCases())
+    {
+        if (c.setting != Setting::bypass)
+            continue;
+        // From the moment the bypass fade (15 ms) that starts every run is over.
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_LT(differenceDb(before.audio[c.name()][size_t(ch)], inputs[size_t(ch)],
+                                   size_t(kBypassSettledSeconds * kRate)),
+                      -120.0f)
+                << c.name() << " channel " << ch;
+    }
+}
+
+TEST_F(ArdourSession, TailDecaysBelowMinus90dBWithinEightSeconds)
+{
+    for (const auto& c : allCases())
+        for (const auto& y : before.audio[c.name()])
+            EXPECT_LT(peakDb(y, y.size() - size_t(kRate / 2), y.size()), -90.0f) << c.name();
+}
+
+TEST_F(ArdourSession, ReopenedSessionRendersTheSame)
+{
+    for (const auto& c : allCases())
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ(before.audio[c.name()][size_t(ch)], reopened.audio[c.name()][size_t(ch)])
+                << c.name() << " channel " << ch;
+}
+
+TEST_F(ArdourSession, TwoFreshSessionsRenderTheSame)
+{
+    for (const auto& c : allCases())
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ(before.audio[c.name()][size_t(ch)], fresh.audio[c.name()][size_t(ch)])
+                << c.name() << " channel " << ch;
+}
+
+// What Ardour shows for each parameter: the default when the plug-in is added, the set value
+// after setting it, the same after reopening.
+TEST_F(ArdourSession, ArdourShowsThePluginsValues)
+{
+    for (const auto& c : allCases())
+        for (const auto& [stage, render, afterSetting] :
+             {std::tuple{"added", &before, false}, std::tuple{"before", &before, true},
+              std::tuple{"reopened", &reopened, true}})
+        {
+            const auto expected = expectedValues(c, *reference, afterSetting);
+            std::map<std::string, float> shown;
+            for (const auto& r : render->records.all("param"))
+                if (r.size() >= 7 && r[1] == stage && r[2] == c.name())
+                {
+                    EXPECT_EQ(r[6], "true") << c.name() << " " << stage << ": " << r[4];
+                    shown[r[4]] = std::stof(r[5]);
+                }
+            for (const auto& [label, value] : expected)
+            {
+                ASSERT_EQ(shown.count(label), 1u)
+                    << c.name() << " " << stage << ": Ardour shows no control " << label;
+                EXPECT_NEAR(shown[label], value, 1e-4f)
+                    << c.name() << " " << stage << ": " << label;
+            }
+        }
+}
+
+TEST_F(ArdourSession, PresetShowsTheTwelveVoicingNames)
+{
+    const std::string presetLabel =
+        reference->apvts.getParameter("preset")->getName(64).toStdString();
+    for (const auto& c : allCases())
+    {
+        std::string presetIndex;
+        for (const auto& r : before.records.all("param"))
+            if (r.size() >= 5 && r[1] == "added" && r[2] == c.name() && r[4] == presetLabel)
+                presetIndex = r[3];
+        ASSERT_FALSE(presetIndex.empty()) << c.name();
+        std::vector<std::string> names;
+        for (const auto& r : before.records.all("points"))
+            if (r.size() >= 5 && r[1] == "added" && r[2] == c.name() && r[3] == presetIndex)
+            {
+                std::stringstream points(r[4]);
+                for (std::string point; std::getline(points, point, '|');)
+                    names.push_back(point.substr(0, point.rfind('=')));
+            }
+        std::vector<std::string> expected(std::begin(cdv::kPresetNames),
+                                          std::end(cdv::kPresetNames));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.name();
+    }
+}
+} // namespace

@@ -1,0 +1,154 @@
+-- Drives Ardour's headless session tool for the real-DAW test. The test writes a prelude that
+-- defines `job` and then runs this file; everything the test reads back is printed to stderr
+-- as tab-separated records, one per line ("source", "render", "param", "points", "io", "done").
+--
+-- job.mode "prepare": a new session with one audio track per job.tracks entry (strict I/O on,
+--   as Ardour's editor makes them), each holding one region of job.length samples whose
+--   source files the test then fills with its input.
+-- job.mode "render": opens the session; with job.add, inserts the plug-in on each track and
+--   sets the entry's values; reports every parameter as Ardour sees it, renders each track
+--   through the plug-in, and saves when job.save is set.
+
+local function emit(...)
+	io.stderr:write(table.concat({ ... }, "\t") .. "\n")
+end
+
+local function fail(what)
+	emit("error", what)
+	os.exit(3)
+end
+
+local function find_track(name)
+	local route = Session:route_by_name(name)
+	if route:isnil() then fail("no track " .. name) end
+	return route:to_track()
+end
+
+local function first_plugin(track)
+	local proc = track:nth_plugin(0)
+	if proc:isnil() then fail("no plug-in on " .. track:name()) end
+	return proc
+end
+
+local function report_sources(kind, track, region)
+	local audio = region:to_audioregion()
+	for c = 0, audio:n_channels() - 1 do
+		emit(kind, track:name(), c, region:source(c):to_filesource():path())
+	end
+end
+
+local function plugin_type(format)
+	if format == "LV2" then return ARDOUR.PluginType.LV2 end
+	if format == "VST3" then return ARDOUR.PluginType.VST3 end
+	fail("unknown format " .. tostring(format))
+end
+
+-- Every control input as Ardour shows it: its index among the controls, label, value and,
+-- for a list, its named points.
+local function report_parameters(stage, track, proc)
+	local plugin = proc:to_insert():plugin(0)
+	local n = 0
+	while true do
+		-- Reference arguments come back in a table after the result.
+		local port, refs = plugin:nth_parameter(n, false)
+		if not refs[2] then break end
+		if plugin:parameter_is_input(port) and plugin:parameter_is_control(port) then
+			local value, refs = ARDOUR.LuaAPI.get_processor_param(proc, n, false)
+			local valid = refs[3]
+			local desc = ARDOUR.ParameterDescriptor()
+			local _, d = plugin:get_parameter_descriptor(port, desc)
+			local label = plugin:parameter_label(port)
+			emit("param", stage, track:name(), n, label, string.format("%.9g", value),
+				tostring(valid), string.format("%.9g", d[2].lower), string.format("%.9g", d[2].upper))
+			local points = {}
+			for name, v in pairs(ARDOUR.LuaAPI.desc_scale_points(d[2])) do
+				points[#points + 1] = name .. "=" .. string.format("%.9g", v)
+			end
+			if #points > 0 then
+				table.sort(points)
+				emit("points", stage, track:name(), n, table.concat(points, "|"))
+			end
+		end
+		n = n + 1
+	end
+end
+
+-- Sets a control by label; a value given as text names one of the control's points.
+local function set_parameter(track, proc, label, value)
+	local plugin = proc:to_insert():plugin(0)
+	local n = 0
+	while true do
+		-- Reference arguments come back in a table after the result.
+		local port, refs = plugin:nth_parameter(n, false)
+		if not refs[2] then break end
+		if plugin:parameter_is_input(port) and plugin_label_matches(plugin, port, label) then
+			if type(value) == "string" then
+				local desc = ARDOUR.ParameterDescriptor()
+				local _, d = plugin:get_parameter_descriptor(port, desc)
+				local points = ARDOUR.LuaAPI.desc_scale_points(d[2])
+				if points[value] == nil then fail(track:name() .. ": no point named " .. value) end
+				value = points[value]
+			end
+			if not ARDOUR.LuaAPI.set_processor_param(proc, n, value) then
+				fail(track:name() .. ": Ardour refused " .. label)
+			end
+			return
+		end
+		n = n + 1
+	end
+	fail(track:name() .. ": no control labelled " .. label)
+end
+
+function plugin_label_matches(plugin, port, label)
+	return plugin:parameter_label(port) == label
+end
+
+local function prepare()
+	if not create_session(job.dir, job.name, job.rate) then fail("cannot create session") end
+	for _, t in ipairs(job.tracks) do
+		local list = Session:new_audio_track(t.channels, t.channels, nil, 1, t.name,
+			ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+		local track = list:front()
+		track:set_strict_io(true)
+		-- A bounce of the empty track gives a region of the right length and channel count;
+		-- the test writes its input into the region's files while the session is closed.
+		local region = track:bounce_range(0, job.length, ARDOUR.InterThreadInfo(),
+			track:main_outs(), false, t.name .. "-input", false)
+		if region:isnil() then fail("bounce of " .. t.name .. " failed") end
+		track:playlist():add_region(region, Temporal.timepos_t(0), 1, false)
+		report_sources("source", track, region)
+	end
+	Session:save_state("", false, false, false, false, false)
+end
+
+local function render()
+	if not load_session(job.dir, job.name) then fail("cannot load session") end
+	for _, t in ipairs(job.tracks) do
+		local track = find_track(t.name)
+		if job.add then
+			local proc = ARDOUR.LuaAPI.new_plugin(Session, t.plugin, plugin_type(t.format), "")
+			if proc:isnil() then fail("no plug-in " .. t.plugin .. " (" .. t.format .. ")") end
+			if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then
+				fail("cannot insert the plug-in on " .. t.name)
+			end
+			report_parameters("added", track, proc)
+			for _, kv in ipairs(t.set or {}) do
+				set_parameter(track, proc, kv[1], kv[2])
+			end
+		end
+		local proc = first_plugin(track)
+		local insert = proc:to_insert()
+		emit("io", t.name, insert:input_streams():n_audio(), insert:output_streams():n_audio())
+		report_parameters(job.stage, track, proc)
+		local out = track:bounce_range(0, job.length, ARDOUR.InterThreadInfo(), proc, true,
+			t.name .. "-" .. job.stage, false)
+		if out:isnil() then fail("render of " .. t.name .. " failed") end
+		report_sources("render", track, out)
+	end
+	if job.save then Session:save_state("", false, false, false, false, false) end
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+if job.mode == "prepare" then prepare() else render() end
+close_session()
+emit("done")
