@@ -1,0 +1,261 @@
+#include "Vst3ComponentProxy.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace cdv::vst3
+{
+namespace
+{
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// Buses the proxy keeps track of per direction; a host passing more gets no clamping.
+constexpr int32 kMaxBuses = 16;
+constexpr int32 kUnknownChannels = -1;
+
+class ComponentProxy final : public IComponent, public IAudioProcessor
+{
+public:
+    ComponentProxy(IComponent* componentIn, IAudioProcessor* processorIn)
+        : component(componentIn), processor(processorIn)
+    {
+        readArrangedChannels();
+    }
+
+    ~ComponentProxy()
+    {
+        processor->release();
+        component->release();
+    }
+
+    // FUnknown
+    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (sameInterface(interfaceId, FUnknown::iid) ||
+            sameInterface(interfaceId, IPluginBase::iid) ||
+            sameInterface(interfaceId, IComponent::iid))
+        {
+            addRef();
+            *obj = static_cast<IComponent*>(this);
+            return kResultOk;
+        }
+        if (sameInterface(interfaceId, IAudioProcessor::iid))
+        {
+            addRef();
+            *obj = static_cast<IAudioProcessor*>(this);
+            return kResultOk;
+        }
+        // Everything else, the connection point included, is the component's own.
+        return component->queryInterface(interfaceId, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IPluginBase
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        return component->initialize(context);
+    }
+    tresult PLUGIN_API terminate() override { return component->terminate(); }
+
+    // IComponent
+    tresult PLUGIN_API getControllerClassId(TUID classId) override
+    {
+        return component->getControllerClassId(classId);
+    }
+    tresult PLUGIN_API setIoMode(IoMode mode) override { return component->setIoMode(mode); }
+    int32 PLUGIN_API getBusCount(MediaType type, BusDirection dir) override
+    {
+        return component->getBusCount(type, dir);
+    }
+    tresult PLUGIN_API getBusInfo(MediaType type, BusDirection dir, int32 index,
+                                  BusInfo& bus) override
+    {
+        return component->getBusInfo(type, dir, index, bus);
+    }
+    tresult PLUGIN_API getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override
+    {
+        return component->getRoutingInfo(inInfo, outInfo);
+    }
+    tresult PLUGIN_API activateBus(MediaType type, BusDirection dir, int32 index,
+                                   TBool state) override
+    {
+        return component->activateBus(type, dir, index, state);
+    }
+    tresult PLUGIN_API setActive(TBool state) override
+    {
+        // Arrangements change only while inactive, so they hold from here until processing.
+        if (state)
+            readArrangedChannels();
+        return component->setActive(state);
+    }
+    tresult PLUGIN_API setState(IBStream* state) override { return component->setState(state); }
+    tresult PLUGIN_API getState(IBStream* state) override { return component->getState(state); }
+
+    // IAudioProcessor
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                          SpeakerArrangement* outputs, int32 numOuts) override
+    {
+        const tresult result = processor->setBusArrangements(inputs, numIns, outputs, numOuts);
+        readArrangedChannels();
+        return result;
+    }
+    tresult PLUGIN_API getBusArrangement(BusDirection dir, int32 index,
+                                         SpeakerArrangement& arr) override
+    {
+        return processor->getBusArrangement(dir, index, arr);
+    }
+    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) override
+    {
+        return processor->canProcessSampleSize(symbolicSampleSize);
+    }
+    uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override
+    {
+        return processor->setupProcessing(setup);
+    }
+    tresult PLUGIN_API setProcessing(TBool state) override
+    {
+        return processor->setProcessing(state);
+    }
+    uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
+
+    tresult PLUGIN_API process(ProcessData& data) override
+    {
+        if (!hasSurplusChannels(data))
+            return processor->process(data);
+
+        std::array<AudioBusBuffers, kMaxBuses> inputs;
+        std::array<AudioBusBuffers, kMaxBuses> outputs;
+        ProcessData arranged = data;
+        if (data.numInputs > 0)
+        {
+            clampBuses(data.inputs, data.numInputs, inputChannels, inputs.data());
+            arranged.inputs = inputs.data();
+        }
+        if (data.numOutputs > 0)
+        {
+            clampBuses(data.outputs, data.numOutputs, outputChannels, outputs.data());
+            arranged.outputs = outputs.data();
+        }
+        const tresult result = processor->process(arranged);
+        for (int32 bus = 0; bus < data.numOutputs; ++bus)
+        {
+            AudioBusBuffers& host = data.outputs[bus];
+            host.silenceFlags = outputs[(size_t)bus].silenceFlags;
+            for (int32 channel = outputs[(size_t)bus].numChannels; channel < host.numChannels;
+                 ++channel)
+                silence(host, channel, data.numSamples, data.symbolicSampleSize);
+        }
+        return result;
+    }
+
+private:
+    using ChannelCounts = std::array<std::atomic<int32>, kMaxBuses>;
+
+    void readArrangedChannels()
+    {
+        readArrangedChannels(kInput, inputChannels);
+        readArrangedChannels(kOutput, outputChannels);
+    }
+
+    void readArrangedChannels(BusDirection dir, ChannelCounts& counts)
+    {
+        const int32 buses = component->getBusCount(kAudio, dir);
+        for (int32 bus = 0; bus < kMaxBuses; ++bus)
+        {
+            SpeakerArrangement arrangement = 0;
+            const bool known =
+                bus < buses && processor->getBusArrangement(dir, bus, arrangement) == kResultTrue;
+            counts[(size_t)bus].store(known ? SpeakerArr::getChannelCount(arrangement)
+                                            : kUnknownChannels,
+                                      std::memory_order_relaxed);
+        }
+    }
+
+    static bool exceeds(const AudioBusBuffers* buses, int32 count, const ChannelCounts& arranged)
+    {
+        for (int32 bus = 0; bus < count; ++bus)
+        {
+            const int32 channels = arranged[(size_t)bus].load(std::memory_order_relaxed);
+            if (channels != kUnknownChannels && buses[bus].numChannels > channels)
+                return true;
+        }
+        return false;
+    }
+
+    bool hasSurplusChannels(const ProcessData& data) const
+    {
+        if (data.numInputs > kMaxBuses || data.numOutputs > kMaxBuses)
+            return false;
+        if ((data.numInputs > 0 && data.inputs == nullptr) ||
+            (data.numOutputs > 0 && data.outputs == nullptr))
+            return false;
+        return exceeds(data.inputs, data.numInputs, inputChannels) ||
+               exceeds(data.outputs, data.numOutputs, outputChannels);
+    }
+
+    static void clampBuses(const AudioBusBuffers* host, int32 count, const ChannelCounts& arranged,
+                           AudioBusBuffers* clamped)
+    {
+        for (int32 bus = 0; bus < count; ++bus)
+        {
+            clamped[bus] = host[bus];
+            const int32 channels = arranged[(size_t)bus].load(std::memory_order_relaxed);
+            if (channels != kUnknownChannels && clamped[bus].numChannels > channels)
+                clamped[bus].numChannels = channels;
+        }
+    }
+
+    static void silence(AudioBusBuffers& bus, int32 channel, int32 samples, int32 sampleSize)
+    {
+        if (sampleSize == kSample64)
+        {
+            if (bus.channelBuffers64 != nullptr && bus.channelBuffers64[channel] != nullptr)
+                std::memset(bus.channelBuffers64[channel], 0, sizeof(Sample64) * (size_t)samples);
+        }
+        else if (bus.channelBuffers32 != nullptr && bus.channelBuffers32[channel] != nullptr)
+        {
+            std::memset(bus.channelBuffers32[channel], 0, sizeof(Sample32) * (size_t)samples);
+        }
+        if (channel < 64)
+            bus.silenceFlags |= uint64(1) << channel;
+    }
+
+    std::atomic<uint32> refCount{1};
+    IComponent* const component;
+    IAudioProcessor* const processor;
+    ChannelCounts inputChannels;
+    ChannelCounts outputChannels;
+};
+
+} // namespace
+
+FUnknown* makeComponentProxy(FUnknown* instance)
+{
+    IComponent* component = nullptr;
+    if (instance->queryInterface(IComponent::iid, (void**)&component) != kResultOk ||
+        component == nullptr)
+        return nullptr;
+    IAudioProcessor* processor = nullptr;
+    if (instance->queryInterface(IAudioProcessor::iid, (void**)&processor) != kResultOk ||
+        processor == nullptr)
+    {
+        component->release();
+        return nullptr;
+    }
+    return static_cast<IComponent*>(new ComponentProxy(component, processor));
+}
+
+} // namespace cdv::vst3

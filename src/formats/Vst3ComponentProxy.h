@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Vst3Interfaces.h"
+
+namespace cdv::vst3
+{
+
+// A host may arrange a bus as mono and still pass the bus's original channel count to process
+// (Ardour 7.3 does so on mono tracks). The framework's wrapper then refuses the whole block and
+// outputs silence. This proxy hands the component every call unchanged, except that process
+// gets at most as many channels per bus as the arrangement the component accepted; a surplus
+// output channel is left silent.
+//
+// Returns a new proxy (one reference, the caller's) for an object that is a component and an
+// audio processor, or nullptr for any other object. The proxy holds references of its own.
+Steinberg::FUnknown* makeComponentProxy(Steinberg::FUnknown* instance);
+
+} // namespace cdv::vst3

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Vst3Interfaces.h"
+
+namespace cdv::vst3
+{
+
+// The framework's VST3 wrapper never marks a parameter as a list, so hosts show a choice such
+// as the voicing as a bare 0..1 control. This proxy hands the edit controller every call
+// unchanged, except that a parameter of three or more steps, each of which has a name rather
+// than a number for its text, is reported with the list flag.
+//
+// Returns a new proxy (one reference, the caller's) for an object that is an edit controller,
+// or nullptr for any other object. The proxy holds a reference of its own.
+Steinberg::FUnknown* makeControllerProxy(Steinberg::FUnknown* instance);
+
+} // namespace cdv::vst3

@@ -1,0 +1,151 @@
+// The module's VST3 entry point. The framework's own entry point is compiled under another name
+// (see src/CMakeLists.txt); this one hands out its factory behind a proxy whose instances are
+// the component and controller proxies, which work around what the framework's wrapper does
+// wrong in some hosts.
+#include "Vst3ComponentProxy.h"
+#include "Vst3ControllerProxy.h"
+
+#include <atomic>
+#include <cstring>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API juceGetPluginFactory();
+
+namespace cdv::vst3
+{
+namespace
+{
+
+using namespace Steinberg;
+
+class FactoryProxy;
+FactoryProxy* sharedFactory = nullptr;
+
+// Wraps a new instance of the framework's factory; takes over the caller's reference to it.
+FUnknown* adapt(FUnknown* instance)
+{
+    FUnknown* proxy = makeComponentProxy(instance);
+    if (proxy == nullptr)
+        proxy = makeControllerProxy(instance);
+    if (proxy == nullptr)
+        return instance;
+    instance->release();
+    return proxy;
+}
+
+class FactoryProxy final : public IPluginFactory3
+{
+public:
+    explicit FactoryProxy(IPluginFactory* factoryIn) : factory(factoryIn)
+    {
+        factory->queryInterface(IPluginFactory2::iid, (void**)&factory2);
+        factory->queryInterface(IPluginFactory3::iid, (void**)&factory3);
+    }
+
+    ~FactoryProxy()
+    {
+        if (factory3 != nullptr)
+            factory3->release();
+        if (factory2 != nullptr)
+            factory2->release();
+        factory->release();
+        if (sharedFactory == this)
+            sharedFactory = nullptr;
+    }
+
+    // FUnknown
+    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (sameInterface(interfaceId, FUnknown::iid) ||
+            sameInterface(interfaceId, IPluginFactory::iid) ||
+            (factory2 != nullptr && sameInterface(interfaceId, IPluginFactory2::iid)) ||
+            (factory3 != nullptr && sameInterface(interfaceId, IPluginFactory3::iid)))
+        {
+            addRef();
+            *obj = static_cast<IPluginFactory3*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IPluginFactory
+    tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override
+    {
+        return factory->getFactoryInfo(info);
+    }
+    int32 PLUGIN_API countClasses() override { return factory->countClasses(); }
+    tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override
+    {
+        return factory->getClassInfo(index, info);
+    }
+    tresult PLUGIN_API createInstance(FIDString cid, FIDString interfaceId, void** obj) override
+    {
+        if (obj == nullptr || interfaceId == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        FUnknown* instance = nullptr;
+        const tresult created = factory->createInstance(cid, FUnknown::iid, (void**)&instance);
+        if (created != kResultOk || instance == nullptr)
+            return created != kResultOk ? created : kNoInterface;
+        FUnknown* adapted = adapt(instance);
+        TUID asked;
+        std::memcpy(asked, interfaceId, sizeof(TUID));
+        const tresult result = adapted->queryInterface(asked, obj);
+        adapted->release();
+        return result;
+    }
+
+    // IPluginFactory2
+    tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override
+    {
+        return factory2 != nullptr ? factory2->getClassInfo2(index, info) : kNotImplemented;
+    }
+
+    // IPluginFactory3
+    tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override
+    {
+        return factory3 != nullptr ? factory3->getClassInfoUnicode(index, info) : kNotImplemented;
+    }
+    tresult PLUGIN_API setHostContext(FUnknown* context) override
+    {
+        return factory3 != nullptr ? factory3->setHostContext(context) : kNotImplemented;
+    }
+
+private:
+    std::atomic<uint32> refCount{1};
+    IPluginFactory* const factory;
+    IPluginFactory2* factory2 = nullptr;
+    IPluginFactory3* factory3 = nullptr;
+};
+
+} // namespace
+} // namespace cdv::vst3
+
+// Like the framework's entry point: one factory while any host reference to it lives, and a new
+// reference for every call.
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    using cdv::vst3::sharedFactory;
+    if (sharedFactory == nullptr)
+    {
+        Steinberg::IPluginFactory* factory = juceGetPluginFactory();
+        if (factory == nullptr)
+            return nullptr;
+        sharedFactory = new cdv::vst3::FactoryProxy(factory);
+    }
+    else
+    {
+        sharedFactory->addRef();
+    }
+    return sharedFactory;
+}
