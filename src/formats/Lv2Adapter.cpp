@@ -80,8 +80,31 @@ struct Instance
     int32_t nominal = 0;
 };
 
+// Hands the parameters the port values the host wrote since the last look.
+void takePortValues(Instance& instance)
+{
+    for (size_t i = 0; i < size_t(kParameters); ++i)
+    {
+        const float* port = instance.ports[i];
+        if (port == nullptr)
+            continue;
+        const float value = *port;
+        // Only a change of the port moves the parameter, so the editor's own changes stand
+        // until the host writes the port again. A non-finite port value is left to the
+        // processor, which reads it as the default.
+        if (std::memcmp(&value, &instance.applied[i], sizeof value) == 0)
+            continue;
+        instance.applied[i] = value;
+        auto* parameter = instance.parameters[i];
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+}
+
+// Prepares the processor again, at the values the host has set (the processor settles its
+// smoothing at them): what follows starts clean.
 void clearProcessor(Instance& instance)
 {
+    takePortValues(instance);
     auto* processor = instance.processor;
     processor->prepareToPlay(processor->getSampleRate(), processor->getBlockSize());
 }
@@ -183,21 +206,7 @@ uint32_t setOptions(LV2_Handle handle, const LV2_Options_Option* options)
 void run(LV2_Handle handle, uint32_t samples)
 {
     auto* instance = static_cast<Instance*>(handle);
-    for (size_t i = 0; i < size_t(kParameters); ++i)
-    {
-        const float* port = instance->ports[i];
-        if (port == nullptr)
-            continue;
-        const float value = *port;
-        // Only a change of the port moves the parameter, so the editor's own changes stand
-        // until the host writes the port again. A non-finite port value is left to the
-        // processor, which reads it as the default.
-        if (std::memcmp(&value, &instance->applied[i], sizeof value) == 0)
-            continue;
-        instance->applied[i] = value;
-        auto* parameter = instance->parameters[i];
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    takePortValues(*instance);
     wrapper().run(instance->inner, samples);
 }
 

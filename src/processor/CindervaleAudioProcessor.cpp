@@ -7,6 +7,7 @@
 #include "PluginCreation.h"
 
 #include <algorithm>
+#include <cmath>
 
 CindervaleAudioProcessor::CindervaleAudioProcessor(int mainChannels)
     : AudioProcessor(
@@ -49,10 +50,26 @@ const juce::String CindervaleAudioProcessor::getName() const
 
 void CindervaleAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    // Each preparation starts from a fresh engine, its smoothed mix and macro values included,
-    // so that what ran before (a host's idle blocks ahead of an offline render, say) leaves
-    // nothing in the new run, and a session renders the same every time.
+    // Each preparation starts from a fresh engine whose parameter smoothing has already reached
+    // the current settings: silence at those settings runs through it, then it is prepared
+    // again, which clears the audio state but keeps the settled controls. So the first block
+    // plays the settings as they are (a bypass fully engaged, gains at their values), and
+    // nothing of what ran before (a host's idle blocks ahead of an offline render, the smoothed
+    // values they left) reaches the new run: a session renders the same every time.
     engine = cdv::GuitarEngine();
+    engine.prepare(sampleRate, samplesPerBlock);
+    const int block = std::max(samplesPerBlock, 1);
+    const int channels = std::clamp(getTotalNumOutputChannels(), 1, 2);
+    juce::AudioBuffer<float> silence(channels, block);
+    cdv::EngineParams p = readParameters();
+    p.bpm = hostTempo(getPlayHead());
+    cdv::EngineMeters ignored;
+    const auto blocks = static_cast<int>(std::ceil(kSettleSeconds * sampleRate / block));
+    for (int b = 0; b < blocks; ++b)
+    {
+        silence.clear();
+        engine.process(silence.getArrayOfWritePointers(), channels, block, p, ignored);
+    }
     engine.prepare(sampleRate, samplesPerBlock);
     setLatencySamples(0);
 }

@@ -40,6 +40,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Silence run at the current settings while preparing, so that the parameter smoothing
+    // has reached them when the first block comes.
+    static constexpr double kSettleSeconds = 0.5;
+
     // Tempo of the host's transport, or 120 when it gives none.
     static double hostTempo(juce::AudioPlayHead* playHead);
 

@@ -64,7 +64,9 @@ std::string ArdourRun::environment() const
 {
     // Only this build's bundles: a private home hides ~/.lv2, ~/.vst3 and Ardour's settings
     // and caches; the plug-in paths name the build's folders (and Debian's own LV2 folder).
-    return "env HOME='" + root + "/home' XDG_CONFIG_HOME='" + root +
+    // No display: the plug-ins would otherwise open whatever X server answers at :0 (another
+    // test's, say) and die with it when it goes.
+    return "env DISPLAY=:none HOME='" + root + "/home' XDG_CONFIG_HOME='" + root +
            "/home/.config' XDG_CACHE_HOME='" + root + "/home/.cache' XDG_DATA_HOME='" + root +
            "/home/.local/share' LV2_PATH='" + fs::path(lv2Bundle()).parent_path().string() +
            ":/usr/lib/lv2' VST3_PATH='" + fs::path(vst3Bundle()).parent_path().string() + "'";

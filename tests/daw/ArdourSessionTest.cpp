@@ -124,7 +124,15 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     { return reference.apvts.getParameter(id)->getName(64).toStdString(); };
     if (c.setting == Setting::values)
     {
-        lua << "{\"" << label("preset") << "\", \"" << cdv::kPresetNames[kValuesPreset] << "\"}, ";
+        // By its name where Ardour lists the names (LV2); Ardour 7.3 lists no names for a
+        // VST3 parameter, so there the voicing's step value.
+        if (c.format == "LV2")
+            lua << "{\"" << label("preset") << "\", \"" << cdv::kPresetNames[kValuesPreset]
+                << "\"}, ";
+        else
+            lua << "{\"" << label("preset") << "\", "
+                << hostUnits(c, *reference.apvts.getParameter("preset"), float(kValuesPreset))
+                << "}, ";
         for (const auto& v : kValues)
         {
             auto* p = reference.apvts.getParameter(v.id);
@@ -347,12 +355,18 @@ TEST_F(ArdourSession, ArdourShowsThePluginsValues)
         }
 }
 
+// Known limitation of the host: Ardour 7.3 fills a parameter's named points for LV2 (and
+// LADSPA, Lua) plug-ins only, never for VST3, though our VST3 marks the preset as a list with
+// the twelve names (tests/host/Vst3EntryTest.cpp checks that as a host sees it). So this
+// checks the LV2 tracks.
 TEST_F(ArdourSession, PresetShowsTheTwelveVoicingNames)
 {
     const std::string presetLabel =
         reference->apvts.getParameter("preset")->getName(64).toStdString();
     for (const auto& c : allCases())
     {
+        if (c.format != "LV2")
+            continue;
         std::string presetIndex;
         for (const auto& r : before.records.all("param"))
             if (r.size() >= 5 && r[1] == "added" && r[2] == c.name() && r[4] == presetLabel)

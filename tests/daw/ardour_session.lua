@@ -121,11 +121,23 @@ local function prepare()
 	Session:save_state("", false, false, false, false, false)
 end
 
+-- Ardour hands an LV2 plug-in a control value at its next processing cycle; a render started
+-- in the same moment would begin from the earlier value and glide to the new one. A musician
+-- never renders within a cycle of turning a control, so let a few cycles run first.
+local function let_cycles_run()
+	local start = AudioEngine:processed_samples()
+	for _ = 1, 3000 do
+		if AudioEngine:processed_samples() > start + 4 * 8192 then return end
+		ARDOUR.LuaAPI.usleep(10000)
+	end
+	fail("the engine processed nothing for 30 s")
+end
+
 local function render()
 	if not load_session(job.dir, job.name) then fail("cannot load session") end
-	for _, t in ipairs(job.tracks) do
-		local track = find_track(t.name)
-		if job.add then
+	if job.add then
+		for _, t in ipairs(job.tracks) do
+			local track = find_track(t.name)
 			local proc = ARDOUR.LuaAPI.new_plugin(Session, t.plugin, plugin_type(t.format), "")
 			if proc:isnil() then fail("no plug-in " .. t.plugin .. " (" .. t.format .. ")") end
 			if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then
@@ -136,6 +148,10 @@ local function render()
 				set_parameter(track, proc, kv[1], kv[2])
 			end
 		end
+		let_cycles_run()
+	end
+	for _, t in ipairs(job.tracks) do
+		local track = find_track(t.name)
 		local proc = first_plugin(track)
 		local insert = proc:to_insert()
 		emit("io", t.name, insert:input_streams():n_audio(), insert:output_streams():n_audio())

@@ -6,6 +6,13 @@
 set(failures "")
 get_filename_component(search_dir "${BUNDLE}" DIRECTORY)
 
+# Notes in the caller's `problems` when lv2info's text `info` lacks the pattern.
+function(expect_match pattern what)
+    if(NOT info MATCHES "${pattern}")
+        set(problems "${problems}lv2info does not show ${what} for ${uri}\n" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # Runs lv2info on one plug-in of the bundle and checks what every host reads of it.
 function(check_plugin uri name audio_ins audio_outs)
     execute_process(
@@ -18,11 +25,6 @@ function(check_plugin uri name audio_ins audio_outs)
         return()
     endif()
     set(problems "")
-    macro(expect_match pattern what)
-        if(NOT info MATCHES "${pattern}")
-            string(APPEND problems "lv2info does not show ${what} for ${uri}\n")
-        endif()
-    endmacro()
 
     expect_match("^${uri}\n" "the plug-in's URI")
     expect_match("\n\tName: +${name}\n" "the name")
@@ -62,10 +64,11 @@ function(check_plugin uri name audio_ins audio_outs)
         list(GET fields 1 kind)
         list(GET fields 2 direction)
         list(GET fields 3 symbol)
-        # lilv lists the two types of a port in either order.
-        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${kind}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
+        # lilv lists the two types of a port in either order, and a port's scale points
+        # before its symbol, after which it leaves a blank line.
+        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${kind}\n(\t\t[^\n]*\n|\n)*\t\tSymbol: +${symbol}\n"
                      "port ${i} (${symbol}) as a ${kind}")
-        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${direction}\n(\t\t[^\n]*\n)*\t\tSymbol: +${symbol}\n"
+        expect_match("\n\tPort ${i}:\n(\t\t[^\n]*\n)*\t\t[^\n]*#${direction}\n(\t\t[^\n]*\n|\n)*\t\tSymbol: +${symbol}\n"
                      "port ${i} (${symbol}) as an ${direction}")
     endforeach()
     if(info MATCHES "\n\tPort ${index}:")

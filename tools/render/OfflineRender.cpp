@@ -77,18 +77,11 @@ renderThroughProcessor(CindervaleAudioProcessor& processor, const AudioSource& s
     PlayHeadAttachment attachment(processor, &playHead);
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(rate, block);
+    // The processor's preparation settles its parameter smoothing at the settings.
     processor.prepareToPlay(rate, block);
 
     juce::AudioBuffer<float> buffer(outs, block);
     juce::MidiBuffer midi;
-    const auto preRollBlocks = static_cast<int>(std::ceil(kPreRollSeconds * rate / block));
-    for (int b = preRollBlocks; b > 0; --b)
-    {
-        buffer.clear();
-        playHead.setPosition(-static_cast<juce::int64>(b) * block, false);
-        processor.processBlock(buffer, midi);
-    }
-    processor.prepareToPlay(rate, block);
 
     auto analysis = std::make_unique<RenderAnalysis>(rate, ins, outs);
     juce::AudioBuffer<float> inputBlock(ins, block);

@@ -40,11 +40,6 @@ struct RenderSettings
 constexpr float kTailFloorDb = -90.0f;
 constexpr double kTailQuietSeconds = 0.5;
 
-// Silence run through the processor before the render so that its parameter smoothing has
-// reached the settings (a bypass fully engaged, gains at their values); the processor is
-// prepared again afterwards, which clears the audio state but keeps the settled controls.
-constexpr double kPreRollSeconds = 0.5;
-
 using ProgressCallback = std::function<void(double fraction)>;
 
 // Runs the source through the processor in blocks of the given size, as a host would, and
