@@ -28,8 +28,34 @@ fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-echo "deps: installing ${missing[*]}"
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-echo "deps: done"
+apt_env=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive)
+
+echo "deps: ${#missing[@]} of ${#packages[@]} packages missing: ${missing[*]}"
+echo "deps: refreshing apt's package lists"
+"${apt_env[@]}" apt-get update -qq
+
+# apt's own output is long; show a count of packages unpacked and set up instead, so a long
+# first install does not look stuck.
+total=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null | grep -c '^Inst ' || true)
+echo "deps: installing $total packages (the missing ones and what they depend on) with apt."
+echo "deps: on a fresh machine this takes about 5 to 8 minutes, mostly downloading; progress every 20 s"
+log=$(mktemp "${TMPDIR:-/tmp}/cindervale-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
+start=$SECONDS
+"${apt_env[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 &
+apt_pid=$!
+next=$((start + 20))
+while kill -0 "$apt_pid" 2>/dev/null; do
+    sleep 1
+    if [ "$SECONDS" -ge "$next" ]; then
+        echo "deps: $((SECONDS - start)) s: $(grep -c '^Get:' "$log") of $total downloaded," \
+            "$(grep -c '^Unpacking ' "$log") unpacked, $(grep -c '^Setting up ' "$log") set up"
+        next=$((next + 20))
+    fi
+done
+if ! wait "$apt_pid"; then
+    echo "deps: apt-get install failed; its last lines:" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+fi
+echo "deps: done in $((SECONDS - start)) s"

@@ -7,11 +7,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "install: step 1 of 3, the Debian packages the build needs (about 6 minutes on a fresh machine)"
 bash "$root/tools/deps.sh"
 
+echo "install: step 2 of 3, building Release (about 8 minutes on 2 cores the first time)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINDERVALE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
+echo "install: step 3 of 3, copying the plug-ins and programs, then rendering the demo"
 artefacts="$build/src/Cindervale_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
 rm -rf "$HOME/.vst3/Cindervale.vst3" "$HOME/.lv2/Cindervale.lv2"
@@ -34,3 +37,19 @@ if [ -n "$render" ]; then
     echo "Rendering the demo phrase through all twelve voicings into $demo"
     "$HOME/.local/bin/cindervale-render" --demo "$demo"
 fi
+
+# A fresh account often does not have ~/.local/bin on its PATH: say how to run the programs.
+echo
+case ":$PATH:" in
+    *":$HOME/.local/bin:"*)
+        echo "Run the programs as cindervale and cindervale-render (~/.local/bin is on your PATH)."
+        ;;
+    *)
+        echo "$HOME/.local/bin is not on your PATH. Run the programs by their full path:"
+        echo "  $HOME/.local/bin/cindervale"
+        [ -n "$render" ] && echo "  $HOME/.local/bin/cindervale-render --help"
+        echo "or add the folder to your PATH (for this shell and new ones):"
+        echo "  export PATH=\"\$HOME/.local/bin:\$PATH\""
+        echo "  echo 'export PATH=\"\$HOME/.local/bin:\$PATH\"' >> ~/.bashrc"
+        ;;
+esac

@@ -72,6 +72,52 @@ private:
     std::thread thread;
 };
 
+// Brings in everything the framework's window system has already been asked for, and the
+// messages that posts. The framework's X11 embedding (which hosts both formats' views) answers a
+// resize of the embedded window with a message that refers to the embedding component; one
+// still queued when the editor is deleted runs on freed memory. X delivers the events of one
+// connection in order, so an event sent after every earlier request comes back after
+// every event those requests caused; once it has been handled, a message posted after it runs
+// after every message those events posted.
+class PendingWork : private juce::Component
+{
+public:
+    static void deliver()
+    {
+        PendingWork marker;
+        marker.addToDesktop(0); // an unmapped window of the framework's own connection
+        auto& windowSystem = *juce::XWindowSystem::getInstance();
+        // A map notice, which the framework hands to the component as broughtToFront().
+        XEvent event{};
+        event.xmap.type = MapNotify;
+        event.xmap.event = reinterpret_cast<::Window>(marker.getWindowHandle());
+        event.xmap.window = event.xmap.event;
+        // The framework reads its connection only when the socket has data, and some of its
+        // calls read events into Xlib's queue on the way; so the notice is sent again until one
+        // has come back, which wakes the framework to handle everything queued before it.
+        while (!marker.cameBack)
+        {
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                XSendEvent(windowSystem.getDisplay(), event.xmap.window, False, NoEventMask,
+                           &event);
+                XFlush(windowSystem.getDisplay());
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+
+        bool delivered = false;
+        juce::MessageManager::callAsync([&delivered] { delivered = true; });
+        while (!delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+
+private:
+    void broughtToFront() override { cameBack = true; }
+
+    bool cameBack = false;
+};
+
 // The editor in a window on the desktop, as a host shows it: only then does the plug-in build
 // its own view inside.
 class OpenEditor
@@ -85,13 +131,27 @@ public:
             editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
             editor->setVisible(true);
             quietX11Errors();
+            // The plug-in's view is embedded and hands its size to the window through several
+            // round trips; closing in the middle of them would leave some in flight. Wait for
+            // the size (the tests check it), however long a loaded machine takes.
+            const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+            while ((editor->getWidth() <= 100 || editor->getHeight() <= 100) &&
+                   juce::Time::getMillisecondCounter() < giveUp)
+                pumpMessages(10);
         }
     }
 
     ~OpenEditor()
     {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
+        if (editor == nullptr)
+            return;
+        // Off the desktop first, so nothing moves or resizes the view any more; then let every
+        // answer of the window system and every message it posted run while the editor still
+        // exists. Twice, as a message run in the first pass may ask for one more resize.
+        editor->removeFromDesktop();
+        PendingWork::deliver();
+        PendingWork::deliver();
+        editor.reset();
     }
 
     juce::AudioProcessorEditor* get() const { return editor.get(); }

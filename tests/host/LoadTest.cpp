@@ -48,6 +48,18 @@ TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
     }
 }
 
+// Whatever copies are installed in ~/.vst3, ~/.lv2 or the system folders, the host runs the
+// binary this build made, and no other copy of the plug-in.
+TEST_P(LoadTest, RunsTheBinaryThisBuildMade)
+{
+    auto plugin = loadPlugin(kind());
+    const auto mapped = mappedPluginBinaries();
+    const std::set<std::string> ours{builtBinary(PluginKind::vst3), builtBinary(PluginKind::lv2)};
+    EXPECT_EQ(mapped.count(builtBinary(kind())), 1u) << builtBinary(kind()) << " is not loaded";
+    for (const auto& binary : mapped)
+        EXPECT_EQ(ours.count(binary), 1u) << "a copy from elsewhere is loaded: " << binary;
+}
+
 TEST_P(LoadTest, ReportsNoLatencyAndItsTail)
 {
     auto plugin = loadPlugin(kind());

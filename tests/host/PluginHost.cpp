@@ -1,8 +1,13 @@
 #include "PluginHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace cdvhost
 {
@@ -53,15 +58,43 @@ juce::File lv2Bundle()
     return juce::File(CINDERVALE_LV2_BUNDLE);
 }
 
+// lilv reads every bundle under ~/.lv2 and the system folders before any folder the host names,
+// and keeps the first plug-in it meets with a URI: an installed copy would shadow the build's.
+// So the LV2 host is made while HOME is a private folder whose .lv2 is the build's own LV2
+// folder; the build's bundle is then met first, whatever else is installed. lilv reads the
+// bundle's files when the plug-in is first used, so the folder stays for the process's life
+// (it lies in the process's own temporary folder, see HostMain.cpp).
+std::unique_ptr<juce::LV2PluginFormat> makeLv2FormatSeeingTheBuild()
+{
+    const auto home =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("lv2-home");
+    const auto lv2Folder = home.getChildFile(".lv2");
+    if (!home.createDirectory() ||
+        (!lv2Folder.isSymbolicLink() &&
+         !lv2Bundle().getParentDirectory().createSymbolicLink(lv2Folder, false)))
+        throw std::runtime_error("cannot make " + lv2Folder.getFullPathName().toStdString());
+
+    const char* realHome = std::getenv("HOME");
+    const std::string savedHome = realHome != nullptr ? realHome : "";
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    if (realHome != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    return format;
+}
+
 struct Formats
 {
+    std::unique_ptr<juce::LV2PluginFormat> lv2 = makeLv2FormatSeeingTheBuild();
     juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
     juce::PluginDescription vst3Description;
     juce::PluginDescription lv2Description;
 
     Formats()
     {
+        // The VST3 host loads the very bundle it is given.
         juce::OwnedArray<juce::PluginDescription> found;
         vst3.findAllTypesForFile(found, vst3Bundle().getFullPathName());
         if (found.isEmpty())
@@ -69,15 +102,11 @@ struct Formats
                                      vst3Bundle().getFullPathName().toStdString());
         vst3Description = *found[0];
 
-        // The LV2 host looks only where it is told; the plug-in is known by its URI.
         found.clear();
-        const juce::FileSearchPath path(lv2Bundle().getParentDirectory().getFullPathName());
-        for (const auto& id : lv2.searchPathsForPlugins(path, false, false))
-            if (id == kLv2Uri)
-                lv2.findAllTypesForFile(found, id);
+        lv2->findAllTypesForFile(found, kLv2Uri);
         if (found.isEmpty())
             throw std::runtime_error("no LV2 plug-in " + std::string(kLv2Uri) + " in " +
-                                     path.toString().toStdString());
+                                     lv2Bundle().getFullPathName().toStdString());
         lv2Description = *found[0];
     }
 };
@@ -129,6 +158,44 @@ float toNormalised(int index, float plain)
     return (plain - entry.minimum) / (entry.maximum - entry.minimum);
 }
 
+namespace
+{
+std::string realPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+} // namespace
+
+std::set<std::string> mappedPluginBinaries()
+{
+    std::set<std::string> found;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string path = line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name == "Cindervale.so" || name == "libCindervale.so")
+            found.insert(realPath(path));
+    }
+    return found;
+}
+
+std::string builtBinary(PluginKind kind)
+{
+    return realPath(
+        kind == PluginKind::vst3
+            ? juce::File(CINDERVALE_VST3_MODULE_DIR)
+                  .getChildFile("Cindervale.so")
+                  .getFullPathName()
+                  .toStdString()
+            : lv2Bundle().getChildFile("libCindervale.so").getFullPathName().toStdString());
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sampleRate,
                                                       int blockSize)
 {
@@ -137,7 +204,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sa
     std::unique_ptr<juce::AudioPluginInstance> plugin =
         kind == PluginKind::vst3
             ? f.vst3.createInstanceFromDescription(f.vst3Description, sampleRate, blockSize, error)
-            : f.lv2.createInstanceFromDescription(f.lv2Description, sampleRate, blockSize, error);
+            : f.lv2->createInstanceFromDescription(f.lv2Description, sampleRate, blockSize, error);
     if (plugin == nullptr)
         throw std::runtime_error("cannot load the " + std::string(kindName(kind)) +
                                  " plug-in: " + error.toStdString());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ enum ParameterIndex
 };
 
 float toNormalised(int index, float plain);
+
+// The plug-in binaries mapped into this process, by real path; and the one this build made for
+// a format, by real path. They show which copy of the plug-in a host really runs.
+std::set<std::string> mappedPluginBinaries();
+std::string builtBinary(PluginKind kind);
 
 // Loads the built plug-in and prepares it (stereo in and out, the plug-in's default).
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sampleRate = 48000.0,

@@ -6,17 +6,29 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <sys/wait.h>
 
 namespace rendertest
 {
 
-TempFolder::TempFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("cindervale-render-test", ""))
+namespace
 {
-    folder.createDirectory();
+// mkdtemp picks the name and creates the folder in one step, so no other process (another test
+// under ctest -j) can be handed the same one.
+juce::File makeUniqueFolder()
+{
+    std::string pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("cindervale-render-test-XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a folder like " + pattern);
+    return juce::File(pattern);
 }
+} // namespace
+
+TempFolder::TempFolder() : folder(makeUniqueFolder()) {}
 
 TempFolder::~TempFolder()
 {
@@ -46,9 +58,11 @@ std::string quoted(const std::string& arg)
 
 ProgramRun runRenderer(const std::vector<std::string>& args, const juce::File& workDir)
 {
-    const auto outFile = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("render-out", ".txt");
-    const auto errFile = outFile.getSiblingFile(outFile.getFileNameWithoutExtension() + "-err.txt");
+    // The captured streams go to a folder of their own, so workDir holds only what the program
+    // wrote.
+    const TempFolder capture;
+    const auto outFile = capture.file("out.txt");
+    const auto errFile = capture.file("err.txt");
     std::string command = "cd " + quoted(workDir.getFullPathName().toStdString()) + " && " +
                           quoted(CINDERVALE_RENDER_PROGRAM);
     for (const auto& a : args)
@@ -61,8 +75,6 @@ ProgramRun runRenderer(const std::vector<std::string>& args, const juce::File& w
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = outFile.loadFileAsString().toStdString();
     run.err = errFile.loadFileAsString().toStdString();
-    outFile.deleteFile();
-    errFile.deleteFile();
     return run;
 }
 

@@ -8,12 +8,14 @@
 namespace rendertest
 {
 
-// A fresh folder that is deleted with everything in it when the test ends.
+// A fresh folder of this process alone, deleted with everything in it when the test ends.
 class TempFolder
 {
 public:
     TempFolder();
     ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     const juce::File& get() const { return folder; }
     juce::File file(const char* name) const { return folder.getChildFile(name); }
     std::string path(const char* name) const { return file(name).getFullPathName().toStdString(); }
