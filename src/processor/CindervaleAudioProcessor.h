@@ -20,6 +20,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    // A block while the host's own bypass is on: the normal block with bypass forced, so the
+    // engine fades to the dry signal as it does for the "bypass" parameter.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -63,6 +67,9 @@ private:
     std::atomic<float>* reverbOnParam = nullptr;
     std::atomic<float>* delayMixParam = nullptr;
     std::atomic<float>* delayOnParam = nullptr;
+
+    // Set only while processBlockBypassed runs (audio thread).
+    bool hostBypassing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CindervaleAudioProcessor)
 };
