@@ -10,7 +10,7 @@
 #include <memory>
 
 // The plug-in window: controls bound to the parameters, the preset box, the AUTO button for
-// the clean-up amount, five meters and the voicing read-outs, all scaled from the width.
+// the clean-up amount, five meters and the voicing read-outs, all scaled to fit the window.
 // It reads the parameters and the meter snapshot; it never touches the engine.
 class CindervaleAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
@@ -55,6 +55,9 @@ private:
     cdvui::Meter inputMeter{juce::Colour(0xff1fe39a), false, false};
     cdvui::Meter outputMeter{juce::Colour(0xff1fe39a), false, false};
 
+    // Shows the controls' tooltips inside the editor (plug-in windows have no other).
+    juce::TooltipWindow tooltipWindow{this};
+
     std::unique_ptr<ComboBoxAttachment> presetAttachment;
     std::unique_ptr<ButtonAttachment> bypassAttachment;
     std::unique_ptr<ButtonAttachment> reverbOnAttachment;
@@ -67,6 +70,9 @@ private:
     std::unique_ptr<SliderAttachment> reverbMixAttachment;
     std::unique_ptr<SliderAttachment> delayMixAttachment;
 
+    // The part of the window the interface is drawn in: the window itself at the interface's
+    // own proportions, else the largest such rectangle inside it, centred.
+    juce::Rectangle<int> contentArea;
     juce::Rectangle<int> headerArea, cleanPanel, enhancePanel, spatialPanel;
     juce::Rectangle<int> reverbSection, delaySection;
     juce::Rectangle<int> ns1TitleArea, qualityTitleArea, attenLabelArea, harmLabelArea;
