@@ -1,6 +1,7 @@
 #include "CindervaleAudioProcessorEditor.h"
 
 #include "editor/ContentFit.h"
+#include "editor/EmbeddedSizeHints.h"
 #include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
 #include "engine/Voicings.h"
@@ -209,6 +210,19 @@ CindervaleAudioProcessorEditor::~CindervaleAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel(nullptr);
+}
+
+void CindervaleAudioProcessorEditor::parentHierarchyChanged()
+{
+    // An LV2 host embeds the window JUCE's wrapper creates around the editor; once that window
+    // exists, tell the host the editor's limits so it lets the window take any size in them.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_LV2 ||
+        getParentComponent() == nullptr || getPeer() == nullptr)
+        return;
+    const auto* limits = getConstrainer();
+    cdvui::publishEmbeddedSizeHints(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
+                                    getLocalBounds(),
+                                    {limits->getMaximumWidth(), limits->getMaximumHeight()});
 }
 
 void CindervaleAudioProcessorEditor::onAutoClicked()

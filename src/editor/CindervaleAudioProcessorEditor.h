@@ -20,6 +20,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     static constexpr int kDefaultWidth = 1060;
     static constexpr int kDefaultHeight = 640;

@@ -13,7 +13,7 @@ out=${2:?artefact directory}
 here=$(cd "$(dirname "$0")" && pwd)
 uri="urn:brambleforge:cindervale"
 # The editor's X window keeps the shape the host gives it within these limits.
-shapes=("1400 900" "1600 720")
+shapes=("1400 900" "1600 720" "900 560")
 
 for tool in Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -182,4 +182,8 @@ for shape in "${shapes[@]}"; do
 done
 
 kill -0 "$jalv" 2>/dev/null || fail "jalv exited"
+# The sizes the editor reports to the host agree with each other (GTK warns otherwise).
+if grep -i "natural size must be" "$work/jalv.log"; then
+    fail "the host was given inconsistent minimum and natural sizes"
+fi
 echo "PASS: screenshots in $out/jalv-*.png"
