@@ -1,7 +1,6 @@
 #include "CindervaleAudioProcessorEditor.h"
 
 #include "editor/ContentFit.h"
-#include "editor/EmbeddedSizeHints.h"
 #include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
 #include "engine/Voicings.h"
@@ -214,15 +213,27 @@ CindervaleAudioProcessorEditor::~CindervaleAudioProcessorEditor()
 
 void CindervaleAudioProcessorEditor::parentHierarchyChanged()
 {
-    // An LV2 host embeds the window JUCE's wrapper creates around the editor; once that window
-    // exists, tell the host the editor's limits so it lets the window take any size in them.
+    publishSizeLimitsToEmbeddingHost();
+}
+
+void CindervaleAudioProcessorEditor::paintOverChildren(juce::Graphics&)
+{
+    publishSizeLimitsToEmbeddingHost();
+}
+
+void CindervaleAudioProcessorEditor::publishSizeLimitsToEmbeddingHost()
+{
+    // An LV2 host embeds the window JUCE's wrapper puts around the editor, and sizes it within
+    // the limits it finds on it. JUCE resets that window's size hints whenever it sets the
+    // window's bounds: when it resizes it (before the editor follows) and when it makes a new
+    // back buffer for painting (first paint, or after a few idle seconds, right before the
+    // editor paints). Publishing after every layout and every paint keeps the limits in place.
     if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_LV2 ||
         getParentComponent() == nullptr || getPeer() == nullptr)
         return;
     const auto* limits = getConstrainer();
-    cdvui::publishEmbeddedSizeHints(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
-                                    getLocalBounds(),
-                                    {limits->getMaximumWidth(), limits->getMaximumHeight()});
+    embeddedSizeHints.publish(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
+                              {limits->getMaximumWidth(), limits->getMaximumHeight()});
 }
 
 void CindervaleAudioProcessorEditor::onAutoClicked()
@@ -365,6 +376,8 @@ void CindervaleAudioProcessorEditor::resized()
     };
     section(reverbSection, reverbToggle, reverbInfoArea, reverbMixSlider);
     section(delaySection, delayToggle, delayInfoArea, delayMixSlider);
+
+    publishSizeLimitsToEmbeddingHost();
 }
 
 void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
 #include "processor/CindervaleAudioProcessor.h"
@@ -20,6 +21,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void paintOverChildren(juce::Graphics& g) override;
     void parentHierarchyChanged() override;
 
     static constexpr int kDefaultWidth = 1060;
@@ -29,6 +31,7 @@ private:
     void timerCallback() override;
     void updateAutoButton();
     void onAutoClicked();
+    void publishSizeLimitsToEmbeddingHost();
 
     // Lets the editor tests read the layout, the AUTO state and drive the timer by hand.
     friend struct EditorTestAccess;
@@ -55,6 +58,8 @@ private:
     cdvui::Meter reductionMeter{juce::Colour(0xff8f5cff), false, false};
     cdvui::Meter inputMeter{juce::Colour(0xff1fe39a), false, false};
     cdvui::Meter outputMeter{juce::Colour(0xff1fe39a), false, false};
+
+    cdvui::EmbeddedSizeHints embeddedSizeHints;
 
     // Shows the controls' tooltips inside the editor (plug-in windows have no other).
     juce::TooltipWindow tooltipWindow{this};

@@ -19,6 +19,7 @@ BACKGROUND = ((0x15, 0x17, 0x1B), (0x0C, 0x0D, 0x10))
 REF_W, REF_H = 1060, 640
 # Reference-size rectangles of the interface (x, y, w, h).
 BYPASS = (918, 32, 124, 34)
+AUTO = (34, 548, 178, 32)
 PANELS = {"clean": ((18, 94, 210, 506), CYAN),
           "enhance": ((242, 94, 498, 506), VIOLET),
           "spatial": ((754, 94, 288, 506), GREEN)}
@@ -160,7 +161,13 @@ def main():
     if failures:
         print("\n".join("FAIL: " + f for f in failures))
         return 1
-    print("%d %d" % (bypass[0] + bypass[2] // 2, bypass[1] + bypass[3] // 2))
+    auto = scaled(AUTO)
+    # Right of the button, where the tooltip (wider than the button, next to the pointer)
+    # always shows, above or below the pointer.
+    beside = (auto[0] + auto[2] + round(4 * s), auto[1] - round(40 * s), round(90 * s),
+              auto[3] + round(80 * s))
+    print("%d %d %d %d %d %d %d %d" % (bypass[0] + bypass[2] // 2, bypass[1] + bypass[3] // 2,
+                                       auto[0] + auto[2] // 2, auto[1] + auto[3] // 2, *beside))
     return 0
 
 

@@ -15,7 +15,7 @@ uri="urn:brambleforge:cindervale"
 # The editor's X window keeps the shape the host gives it within these limits.
 shapes=("1400 900" "1600 720" "900 560")
 
-for tool in Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert python3; do
+for tool in Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert compare python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is missing (tools/deps.sh installs it)"
         exit 1
@@ -152,7 +152,8 @@ bypass_messages() {
     grep -c "cindervale:bypass>" "$work/jalv.log" || true
 }
 
-point=$(expect_shot "1-default" off)
+read -r bypass_x bypass_y auto_x auto_y beside_x beside_y beside_w beside_h \
+    <<<"$(expect_shot "1-default" off)"
 echo "default $(window_rect): ok"
 # The UI hears about bypass only when it changes: nothing while nobody touches it.
 before=$(bypass_messages)
@@ -160,7 +161,7 @@ sleep 1
 [ "$(bypass_messages)" -eq "$before" ] || fail "the plug-in keeps sending bypass to the UI"
 
 # Click BYPASS: the plug-in reports bypass on (from its audio thread) and the switch lights.
-xdotool mousemove --sync ${point} click 1
+xdotool mousemove --sync "$bypass_x" "$bypass_y" click 1
 bypass_on() {
     awk '/cindervale:bypass>/ { found = 1 } found && /patch:value/ { v = $0; found = 0 }
          END { exit !(v ~ /"1(\.0*)?"|[^0-9.]1(\.0*)?[^0-9]/) }' "$work/jalv.log"
@@ -172,10 +173,32 @@ sleep 1
 [ "$(bypass_messages)" -eq "$after" ] || fail "bypass messages keep coming after one change"
 echo "bypass: on after the click, $((after - before)) message(s) to the UI"
 
+# The AUTO button's tooltip shows while the pointer rests on it: the area beside the button
+# changes. (JUCE shows tooltips once its window has had the focus, as after the click.)
+beside_crop="${beside_w}x${beside_h}+${beside_x}+${beside_y}"
+xdotool mousemove --sync "$((bypass_x - 40))" "$((bypass_y + 60))"
+sleep 1
+import -window root -crop "$beside_crop" "$work/no-tip.png"
+xdotool mousemove --sync "$auto_x" "$auto_y"
+tooltip_shown() {
+    import -window root -crop "$beside_crop" "$work/tip.png" || return 1
+    local differing
+    differing=$(compare -metric AE "$work/no-tip.png" "$work/tip.png" null: 2>&1) || true
+    [ "${differing%%.*}" -gt $((beside_w * beside_h / 10)) ] 2>/dev/null
+}
+wait_for 10 tooltip_shown || fail "the AUTO button's tooltip did not show"
+import -window root "$out/jalv-2-auto-tooltip.png"
+xdotool mousemove --sync "$((bypass_x - 40))" "$((bypass_y + 60))"
+echo "tooltip: shown over AUTO"
+
 n=3
 for shape in "${shapes[@]}"; do
     read -r w h <<<"$shape"
-    xdotool windowsize --sync "$window" "$w" "$h" || xdotool windowsize "$window" "$w" "$h"
+    xdotool windowsize "$window" "$w" "$h"
+    # The host must let its window take the shape (within the editor's limits it may not
+    # refuse); otherwise the check below would only see the old shape again.
+    took_shape() { [[ "$(window_rect)" == *",$w,$h" ]]; }
+    wait_for 10 took_shape || fail "the host window did not take the size ${w}x${h}: $(window_rect)"
     expect_shot "$n-${w}x${h}" on >/dev/null
     echo "${w}x${h}: window $(window_rect), editor $(ui_rect): ok"
     n=$((n + 1))
