@@ -100,8 +100,13 @@ stdbuf -oL jalv.gtk3 --dump --jack-name "cindervale-jalv" "$uri" </dev/null >"$w
 jalv=$!
 pids+=("$jalv")
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Cindervale' | head -n 1) ||
-    fail "no jalv window titled Cindervale"
+# Polled: a search walks the window tree, and xdotool gives up on an X error when a window it
+# is looking at goes away meanwhile (GTK makes and drops windows while it starts).
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^Cindervale' 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+wait_for 60 find_window || fail "no jalv window titled Cindervale"
 grep -q "$bundle/libCindervale.so" "/proc/$jalv/maps" ||
     fail "jalv did not load the build's bundle ($bundle)"
 
