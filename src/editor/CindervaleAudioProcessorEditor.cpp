@@ -189,9 +189,10 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
         addAndMakeVisible(meter);
 
     // LV2 hosts size the embedded window themselves, in any shape, without asking the editor;
-    // the host's frame resizes it there. A corner grip would only fight the host: the editor's
-    // own resize requests become the host window's minimum size while the host keeps the
-    // opening size as its natural one. Other formats negotiate sizes through the constrainer.
+    // the host's frame resizes it there. A corner grip cannot work: suil holds the editor's
+    // window to the host's allocation, so the editor's own resize requests are undone (or,
+    // on a window without size limits, become the host window's minimum size). Other formats
+    // negotiate sizes through the constrainer, with the interface's proportions.
     const bool hostSizesTheWindow = p.wrapperType == juce::AudioProcessor::wrapperType_LV2;
     setResizable(true, !hostSizesTheWindow);
     setResizeLimits(795, 480, 1696, 1024);

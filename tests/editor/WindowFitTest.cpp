@@ -149,9 +149,9 @@ TEST(WindowFit, SpareRoomShowsTheBackground)
     }
 }
 
-// LV2 hosts give the window its size: any shape within the limits, no corner grip (its
-// requests would become the host window's minimum). Other formats keep the proportions and
-// the grip.
+// LV2 hosts give the window its size: any shape within the limits, and no corner grip (the
+// host holds the window to its own allocation). Other formats keep the proportions and the
+// grip.
 TEST(WindowFit, SizingFollowsTheFormat)
 {
     struct Case
