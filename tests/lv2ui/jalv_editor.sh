@@ -23,6 +23,8 @@ for tool in Xvfb jackd jack_wait jalv.gtk3 xdotool xwininfo import convert compa
 done
 [ -f "$bundle/libCindervale.so" ] || { echo "FAIL: no libCindervale.so in $bundle"; exit 1; }
 mkdir -p "$out"
+# Logs a failed earlier run left beside the screenshots would mislead.
+rm -f "$out"/jalv-failed-*.log
 
 # Everything this run creates lives here; nothing is shared with other runs.
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv.XXXXXX")
