@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
     xvfb xauth x11-utils imagemagick x11-apps
+    jalv jackd2 xdotool python3
     clang-14 libclang-rt-14-dev
     valgrind
     ardour

@@ -1,5 +1,7 @@
 #include "CindervaleAudioProcessorEditor.h"
 
+#include "editor/ContentFit.h"
+#include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
@@ -186,9 +188,16 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     for (auto* meter : {&cleanMeter, &harmonicsMeter, &reductionMeter, &inputMeter, &outputMeter})
         addAndMakeVisible(meter);
 
-    setResizable(true, true);
+    // LV2 hosts size the embedded window themselves, in any shape, without asking the editor;
+    // the host's frame resizes it there. A corner grip cannot work: suil holds the editor's
+    // window to the host's allocation, so the editor's own resize requests are undone (or,
+    // on a window without size limits, become the host window's minimum size). Other formats
+    // negotiate sizes through the constrainer, with the interface's proportions.
+    const bool hostSizesTheWindow = p.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    setResizable(true, !hostSizesTheWindow);
     setResizeLimits(795, 480, 1696, 1024);
-    getConstrainer()->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
+    if (!hostSizesTheWindow)
+        getConstrainer()->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
     setSize(kDefaultWidth, kDefaultHeight);
 
     lastPreset = static_cast<int>(apvts.getRawParameterValue(ids::preset)->load());
@@ -201,6 +210,31 @@ CindervaleAudioProcessorEditor::~CindervaleAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel(nullptr);
+}
+
+void CindervaleAudioProcessorEditor::parentHierarchyChanged()
+{
+    publishSizeLimitsToEmbeddingHost();
+}
+
+void CindervaleAudioProcessorEditor::paintOverChildren(juce::Graphics&)
+{
+    publishSizeLimitsToEmbeddingHost();
+}
+
+void CindervaleAudioProcessorEditor::publishSizeLimitsToEmbeddingHost()
+{
+    // An LV2 host embeds the window JUCE's wrapper puts around the editor, and sizes it within
+    // the limits it finds on it. JUCE resets that window's size hints whenever it sets the
+    // window's bounds: when it resizes it (before the editor follows) and when it makes a new
+    // back buffer for painting (first paint, or after a few idle seconds, right before the
+    // editor paints). Publishing after every layout and every paint keeps the limits in place.
+    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_LV2 ||
+        getParentComponent() == nullptr || getPeer() == nullptr)
+        return;
+    const auto* limits = getConstrainer();
+    embeddedSizeHints.publish(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
+                              {limits->getMaximumWidth(), limits->getMaximumHeight()});
 }
 
 void CindervaleAudioProcessorEditor::onAutoClicked()
@@ -237,7 +271,8 @@ void CindervaleAudioProcessorEditor::updateAutoButton()
 
 void CindervaleAudioProcessorEditor::resized()
 {
-    const float s = static_cast<float>(getWidth()) / kReferenceWidth;
+    contentArea = cdvui::fittedContent(getLocalBounds());
+    const float s = static_cast<float>(contentArea.getWidth()) / kReferenceWidth;
     const auto R = [s](float k) { return juce::roundToInt(k * s); };
     // Nearest integer, where this framework version's proportionOfWidth truncates.
     const auto proportionOfWidth = [](const juce::Rectangle<int>& r, double p)
@@ -245,7 +280,7 @@ void CindervaleAudioProcessorEditor::resized()
 
     editorLookAndFeel.scale = s;
 
-    auto area = getLocalBounds().reduced(R(18));
+    auto area = contentArea.reduced(R(18));
     headerArea = area.removeFromTop(R(62));
 
     auto header = headerArea;
@@ -342,21 +377,28 @@ void CindervaleAudioProcessorEditor::resized()
     };
     section(reverbSection, reverbToggle, reverbInfoArea, reverbMixSlider);
     section(delaySection, delayToggle, delayInfoArea, delayMixSlider);
+
+    publishSizeLimitsToEmbeddingHost();
 }
 
 void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    const float W = static_cast<float>(getWidth());
-    const float H = static_cast<float>(getHeight());
+    const auto content = contentArea.toFloat();
+    const float W = content.getWidth();
+    const float H = content.getHeight();
     const float s = W / kReferenceWidth;
     const auto R = [s](float k) { return juce::roundToInt(k * s); };
 
+    // The whole window, so any room beside the fitted interface is the panel's background.
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff15171b), 0.0f, 0.0f,
-                                           juce::Colour(0xff0c0d10), 0.0f, H, false));
+                                           juce::Colour(0xff0c0d10), 0.0f,
+                                           static_cast<float>(getHeight()), false));
     g.fillAll();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x0d22e3ff), W / 2.0f, 0.0f,
-                                           juce::Colour(0x00000000), W / 2.0f, H / 2.0f, true));
-    g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, W, H));
+    const float glowX = content.getCentreX(), glowY = content.getY();
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x0d22e3ff), glowX, glowY,
+                                           juce::Colour(0x00000000), glowX, glowY + H / 2.0f,
+                                           true));
+    g.fillRect(content);
 
     const auto header = headerArea.toFloat();
     const float hx = header.getX(), hy = header.getY();
@@ -438,10 +480,12 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
 
     g.setColour(juce::Colour(0xcc7f8794));
     g.setFont(uiFont(10.0f * s, true, 0.2f));
-    const int footer = std::min(getHeight(), R(30));
-    g.drawText(juce::String::fromUTF8("ZERO LATENCY  \xc2\xb7  MONO / STEREO  \xc2\xb7  APPLE "
-                                      "SILICON NATIVE  \xc2\xb7  v1.0"),
-               juce::Rectangle<int>(0, getHeight() - footer, getWidth(), footer).toFloat(),
+    const int footer = std::min(contentArea.getHeight(), R(30));
+    const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
+    g.drawText("ZERO LATENCY" + dot + "MONO / STEREO" + dot + cdvui::kNativeTarget + dot + "v1.0",
+               juce::Rectangle<int>(contentArea.getX(), contentArea.getBottom() - footer,
+                                    contentArea.getWidth(), footer)
+                   .toFloat(),
                juce::Justification::centred, true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
 #include "processor/CindervaleAudioProcessor.h"
@@ -10,7 +11,7 @@
 #include <memory>
 
 // The plug-in window: controls bound to the parameters, the preset box, the AUTO button for
-// the clean-up amount, five meters and the voicing read-outs, all scaled from the width.
+// the clean-up amount, five meters and the voicing read-outs, all scaled to fit the window.
 // It reads the parameters and the meter snapshot; it never touches the engine.
 class CindervaleAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
@@ -20,6 +21,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     static constexpr int kDefaultWidth = 1060;
     static constexpr int kDefaultHeight = 640;
@@ -28,6 +31,7 @@ private:
     void timerCallback() override;
     void updateAutoButton();
     void onAutoClicked();
+    void publishSizeLimitsToEmbeddingHost();
 
     // Lets the editor tests read the layout, the AUTO state and drive the timer by hand.
     friend struct EditorTestAccess;
@@ -55,6 +59,11 @@ private:
     cdvui::Meter inputMeter{juce::Colour(0xff1fe39a), false, false};
     cdvui::Meter outputMeter{juce::Colour(0xff1fe39a), false, false};
 
+    cdvui::EmbeddedSizeHints embeddedSizeHints;
+
+    // Shows the controls' tooltips inside the editor (plug-in windows have no other).
+    juce::TooltipWindow tooltipWindow{this};
+
     std::unique_ptr<ComboBoxAttachment> presetAttachment;
     std::unique_ptr<ButtonAttachment> bypassAttachment;
     std::unique_ptr<ButtonAttachment> reverbOnAttachment;
@@ -67,6 +76,9 @@ private:
     std::unique_ptr<SliderAttachment> reverbMixAttachment;
     std::unique_ptr<SliderAttachment> delayMixAttachment;
 
+    // The part of the window the interface is drawn in: the window itself at the interface's
+    // own proportions, else the largest such rectangle inside it, centred.
+    juce::Rectangle<int> contentArea;
     juce::Rectangle<int> headerArea, cleanPanel, enhancePanel, spatialPanel;
     juce::Rectangle<int> reverbSection, delaySection;
     juce::Rectangle<int> ns1TitleArea, qualityTitleArea, attenLabelArea, harmLabelArea;

@@ -122,6 +122,7 @@ void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
         buffer.clear(ch, 0, n);
 
     cdv::EngineParams p = readParameters();
+    p.bypass = p.bypass || hostBypassing;
     p.bpm = hostTempo(getPlayHead());
 
     const int engineChannels = std::min(outs, 2);
@@ -140,6 +141,14 @@ void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
                              engineMeters.outputLevelDb};
     for (size_t i = 0; i < meterSnapshot.size(); ++i)
         meterSnapshot[i].store(values[i], std::memory_order_relaxed);
+}
+
+void CindervaleAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                    juce::MidiBuffer& midi)
+{
+    hostBypassing = true;
+    processBlock(buffer, midi);
+    hostBypassing = false;
 }
 
 double CindervaleAudioProcessor::getTailLengthSeconds() const
@@ -164,6 +173,12 @@ bool CindervaleAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorParameter* CindervaleAudioProcessor::getBypassParameter() const
 {
+    // LV2 hosts bypass through their own "enabled" port. Given a bypass parameter, the LV2
+    // wrapper overwrites it from that port on every block (the editor's switch could never
+    // stay on) and reports it to the UI each time. Without one, the wrapper calls
+    // processBlockBypassed while the port is off, so either side can bypass on its own.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
     return apvts.getParameter(cdv::ids::bypass);
 }
 

@@ -22,6 +22,10 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    // A block while the host's own bypass is on: the normal block with bypass forced, so the
+    // engine fades to the dry signal as it does for the "bypass" parameter.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -69,6 +73,9 @@ private:
     HostValue reverbOnParam;
     HostValue delayMixParam;
     HostValue delayOnParam;
+
+    // Set only while processBlockBypassed runs (audio thread).
+    bool hostBypassing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CindervaleAudioProcessor)
 };
