@@ -12,7 +12,10 @@ bash "$root/tools/deps.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINDERVALE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
-(cd "$build" && ctest --output-on-failure -j"$jobs")
+# Tests that need a display make their own (xvfb-run, the jalv test's Xvfb); every other test
+# runs without one, as on a fresh machine, instead of opening whatever X server answers at :0
+# (another session's, which may go away mid-test).
+(cd "$build" && DISPLAY=:none ctest --output-on-failure -j"$jobs")
 
 if [ "${CINDERVALE_QUICK:-0}" = "1" ]; then
     exit 0

@@ -10,8 +10,8 @@
 // - Hosts that keep their own value per parameter (generic controls, automation, saved
 //   sessions) do so for control ports, and do not follow property values the plug-in sends.
 //   So every parameter is also a control input port, appended after the wrapper's ports: a
-//   value the host writes there reaches the parameter, and a change made in the plug-in's own
-//   editor is written back to the host through the UI, so both always agree.
+//   value the host writes there reaches the parameter, and a change the user makes in the
+//   plug-in's own editor is written back to the host through the UI, so both agree.
 // - Activation, and a change of the host's nominal block length, clear the processor, as
 //   LV2 hosts expect of it (see activate and setOptions below).
 // Everything else (audio, events, state, the editor) is the framework wrapper's, reached
@@ -31,8 +31,10 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // The framework's entry points, renamed on this target so that these can wrap them.
@@ -95,7 +97,14 @@ void takePortValues(Instance& instance)
         if (std::memcmp(&value, &instance.applied[i], sizeof value) == 0)
             continue;
         instance.applied[i] = value;
+        // A host echoing the plug-in's own value back (after a state restore, say) may carry
+        // float noise from its own conversions; that is no change, and must not rewrite the
+        // value the state set.
         auto* parameter = instance.parameters[i];
+        const auto& range = parameter->getNormalisableRange();
+        const float current = parameter->convertFrom0to1(parameter->getValue());
+        if (std::fabs(value - current) <= 1e-6f * (range.end - range.start))
+            continue;
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
     }
 }
@@ -275,16 +284,60 @@ const LV2UI_Descriptor& wrapperUi()
     return *juceLv2UiDescriptor(0);
 }
 
+// Follows the editor's gestures on the parameters: only what the user changes in the editor
+// goes back to the host's ports. Values the host itself set (automation, a state it restored
+// along with its port values) it already knows.
+class EditorGestures : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit EditorGestures(Instance& dspIn) : dsp(dspIn)
+    {
+        for (auto* parameter : dsp.parameters)
+            parameter->addListener(this);
+    }
+    ~EditorGestures() override
+    {
+        for (auto* parameter : dsp.parameters)
+            parameter->removeListener(this);
+    }
+    EditorGestures(const EditorGestures&) = delete;
+    EditorGestures& operator=(const EditorGestures&) = delete;
+
+    // True while a gesture on the parameter runs, and once more after it ended.
+    bool touched(int i)
+    {
+        const size_t k = size_t(i);
+        const bool wasTouched = active[k].load() || ended[k].exchange(false);
+        return wasTouched;
+    }
+
+private:
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int index, bool starting) override
+    {
+        for (size_t k = 0; k < dsp.parameters.size(); ++k)
+            if (dsp.parameters[k]->getParameterIndex() == index)
+            {
+                active[k] = starting;
+                if (!starting)
+                    ended[k] = true;
+            }
+    }
+
+    Instance& dsp;
+    std::array<std::atomic<bool>, kParameters> active{};
+    std::array<std::atomic<bool>, kParameters> ended{};
+};
+
 struct UiInstance
 {
     LV2UI_Handle inner = nullptr;
     Instance* dsp = nullptr;
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
-    // The value the host last showed for each port, and the parameter's value when last looked
-    // at: only a parameter that moved since then, to a value the host does not show, is sent.
+    std::unique_ptr<EditorGestures> gestures;
+    // The value the host last showed for each port.
     std::array<float, kParameters> hostValue{};
-    std::array<float, kParameters> seen{};
 };
 
 float realValue(const Instance& dsp, int i)
@@ -325,14 +378,16 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char* pluginUri, const
     ui->dsp = dsp;
     ui->write = write;
     ui->controller = controller;
+    ui->gestures = std::make_unique<EditorGestures>(*dsp);
     for (int i = 0; i < kParameters; ++i)
-        ui->hostValue[size_t(i)] = ui->seen[size_t(i)] = realValue(*dsp, i);
+        ui->hostValue[size_t(i)] = realValue(*dsp, i);
     return ui;
 }
 
 void cleanupUi(LV2UI_Handle handle)
 {
     auto* ui = static_cast<UiInstance*>(handle);
+    ui->gestures.reset();
     wrapperUi().cleanup(ui->inner);
     delete ui;
 }
@@ -357,11 +412,10 @@ void sendEditorChanges(UiInstance& ui)
 {
     for (int i = 0; i < kParameters; ++i)
     {
+        if (!ui.gestures->touched(i))
+            continue;
         const float value = realValue(*ui.dsp, i);
         const size_t k = size_t(i);
-        if (value == ui.seen[k])
-            continue;
-        ui.seen[k] = value;
         if (value == ui.hostValue[k] || !std::isfinite(value) || ui.write == nullptr)
             continue;
         ui.hostValue[k] = value;
