@@ -53,14 +53,8 @@ public:
         // Everything else, the connection point included, is the component's own.
         return component->queryInterface(interfaceId, obj);
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return refs.add(); }
+    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginBase
     tresult PLUGIN_API initialize(FUnknown* context) override
@@ -233,7 +227,7 @@ private:
             bus.silenceFlags |= uint64(1) << channel;
     }
 
-    std::atomic<uint32> refCount{1};
+    RefCount refs;
     IComponent* const component;
     IAudioProcessor* const processor;
     ChannelCounts inputChannels;

@@ -55,14 +55,8 @@ public:
         // Everything else, the connection point included, is the controller's own.
         return controller->queryInterface(interfaceId, obj);
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return refs.add(); }
+    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginBase
     tresult PLUGIN_API initialize(FUnknown* context) override
@@ -141,7 +135,7 @@ private:
         return true;
     }
 
-    std::atomic<uint32> refCount{1};
+    RefCount refs;
     IEditController* const controller;
 };
 

@@ -69,14 +69,8 @@ public:
         *obj = nullptr;
         return kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return refs.add(); }
+    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginFactory
     tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override
@@ -122,7 +116,7 @@ public:
     }
 
 private:
-    std::atomic<uint32> refCount{1};
+    RefCount refs;
     IPluginFactory* const factory;
     IPluginFactory2* factory2 = nullptr;
     IPluginFactory3* factory3 = nullptr;

@@ -14,8 +14,28 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 #pragma GCC diagnostic pop
 
+#include <atomic>
+
 namespace cdv::vst3
 {
+
+// The reference count each proxy keeps: one for its creator to start with; the last release
+// deletes the proxy.
+class RefCount
+{
+public:
+    Steinberg::uint32 add() { return ++count; }
+    template <typename Owner> Steinberg::uint32 release(Owner* owner)
+    {
+        const Steinberg::uint32 left = --count;
+        if (left == 0)
+            delete owner;
+        return left;
+    }
+
+private:
+    std::atomic<Steinberg::uint32> count{1};
+};
 
 inline bool sameInterface(const Steinberg::TUID asked, const Steinberg::FUID& known)
 {
