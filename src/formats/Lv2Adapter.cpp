@@ -4,8 +4,9 @@
 // one stereo plug-in whose parameters are patch properties. That leaves two gaps that real
 // hosts show:
 // - A mono track has no plug-in of its own width: a host that feeds a mono track into the
-//   stereo ports leaves one input and one output without a track channel, and some hosts
-//   route that output back into that input. So the bundle also holds a mono plug-in with one
+//   stereo ports leaves one input and one output without a track channel, and what some hosts
+//   hand that input is not silence (in Ardour 7.3, a tone that never decays after the playing
+//   stops). So the bundle also holds a mono plug-in with one
 //   input and one output port, whose processor is made with mono buses.
 // - Hosts that keep their own value per parameter (generic controls, automation, saved
 //   sessions) do so for control ports, and do not follow property values the plug-in sends.
