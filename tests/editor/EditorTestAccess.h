@@ -4,6 +4,14 @@
 
 #include <map>
 #include <string>
+#include <utility>
+
+// Each panel of the editor and the accent its title dot is drawn in, as the screenshots
+// expect them.
+inline const std::pair<const char*, juce::Colour> kPanelAccents[] = {
+    {"cleanPanel", juce::Colour(0xff22e3ff)},
+    {"enhancePanel", juce::Colour(0xff8f5cff)},
+    {"spatialPanel", juce::Colour(0xff1fe39a)}};
 
 // The editor's test friend: reads its layout and AUTO state and drives its timer by hand
 // (the tests run no message loop, so the real timer never fires).

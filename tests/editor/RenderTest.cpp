@@ -75,11 +75,7 @@ TEST_P(EditorRendering, DrawsBackgroundPanelsAndText)
 
     // Each panel's title dot is drawn in its accent.
     const auto layout = EditorTestAccess::layout(*rig.editor);
-    const std::pair<const char*, juce::Colour> accents[] = {
-        {"cleanPanel", juce::Colour(0xff22e3ff)},
-        {"enhancePanel", juce::Colour(0xff8f5cff)},
-        {"spatialPanel", juce::Colour(0xff1fe39a)}};
-    for (const auto& [panel, accent] : accents)
+    for (const auto& [panel, accent] : kPanelAccents)
     {
         const auto r = layout.at(panel);
         const auto dot = image.getPixelAt(r.getX() + juce::roundToInt(19.0f * s),
