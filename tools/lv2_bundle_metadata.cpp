@@ -21,6 +21,8 @@
 // Running it again on its own output changes nothing; anything unexpected fails the build.
 //
 // Usage: lv2_bundle_metadata <bundle folder>
+#include "formats/Lv2Layout.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -97,10 +99,8 @@ bool fixStatement(std::string& statement, const std::string& subject)
     return true;
 }
 
-const std::string kPluginUri = "urn:brambleforge:cindervale";
-const std::string kMonoUri = kPluginUri + ":mono";
-// The wrapper's ports after the audio ones: events in and out, latency, free-wheeling, enabled.
-constexpr int kWrapperControlPorts = 5;
+const std::string kPluginUri = cdv::lv2::kStereoUri;
+const std::string kMonoUri = cdv::lv2::kMonoUri;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -269,7 +269,7 @@ std::string pluginStatement(const std::string& original, const std::vector<Param
             port = std::regex_replace(port, designationRe, "");
         kept.push_back(port);
     }
-    if (audio != 4 || int(kept.size()) != (mono ? 2 : 4) + kWrapperControlPorts)
+    if (audio != 4 || kept.size() != cdv::lv2::firstParameterPort(mono ? 1 : 2))
         fail("the plug-in statement has not the known stereo ports");
 
     std::string rebuilt;

@@ -18,6 +18,8 @@
 // Everything else (audio, events, state, the editor) is the framework wrapper's, reached
 // through its own descriptors with its own instance handles.
 
+#include "Lv2Layout.h"
+
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginCreation.h"
@@ -45,22 +47,13 @@ extern "C" const LV2UI_Descriptor* juceLv2UiDescriptor(uint32_t index);
 namespace
 {
 constexpr int kParameters = cdv::ids::count;
-// The framework wrapper's ports: audio inputs, audio outputs, then events in and out,
-// latency, free-wheeling and enabled.
-constexpr uint32_t kWrapperControlPorts = 5;
 
 struct Variant
 {
     const char* uri;
     int channels;
 };
-const Variant kVariants[] = {{"urn:brambleforge:cindervale", 2},
-                             {"urn:brambleforge:cindervale:mono", 1}};
-
-uint32_t firstParameterPort(int channels)
-{
-    return uint32_t(2 * channels) + kWrapperControlPorts;
-}
+const Variant kVariants[] = {{cdv::lv2::kStereoUri, 2}, {cdv::lv2::kMonoUri, 1}};
 
 const LV2_Descriptor& wrapper()
 {
@@ -143,7 +136,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char
     auto* instance = new Instance;
     instance->inner = inner;
     instance->processor = processor;
-    instance->firstPort = firstParameterPort(channels);
+    instance->firstPort = cdv::lv2::firstParameterPort(channels);
     instance->applied.fill(std::nanf(""));
     for (int i = 0; i < kParameters; ++i)
         instance->parameters[size_t(i)] = processor->apvts.getParameter(cdv::ids::all[i]);
