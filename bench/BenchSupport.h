@@ -2,6 +2,7 @@
 
 #include "engine/EngineParams.h"
 #include "engine/GuitarEngine.h"
+#include "signals/Noise.h"
 #include "signals/PluckedGuitar.h"
 
 #include <benchmark/benchmark.h>
@@ -43,18 +44,6 @@ public:
 private:
     unsigned saved = 0;
 };
-
-// Deterministic white noise in -amp..amp.
-inline std::vector<float> noise(int n, uint32_t seed, float amp = 0.3f)
-{
-    std::vector<float> out(static_cast<size_t>(n));
-    for (auto& v : out)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = amp * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
-    return out;
-}
 
 // A stereo DI take: the plucked guitar, the right side a little later and quieter.
 struct StereoTake

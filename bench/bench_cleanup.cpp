@@ -20,11 +20,10 @@ namespace
 std::vector<float> testSignal(float fs, int n)
 {
     std::vector<float> x(static_cast<size_t>(n));
-    uint32_t seed = 12345u;
+    cdvsig::Noise hiss(12345u);
     for (int i = 0; i < n; ++i)
     {
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = 0.002f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        const float noise = 0.002f * hiss.next();
         const float t = std::fmod(static_cast<float>(i) / fs, 0.5f);
         const float note = 0.3f * std::exp(-t / 0.15f) * std::sin(6.2831853f * 220.0f * t);
         const float hum = 0.002f * std::sin(6.2831853f * 60.0f * static_cast<float>(i) / fs);

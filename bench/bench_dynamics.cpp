@@ -67,8 +67,8 @@ template <typename Tick, typename Sample>
 void runStereo(benchmark::State& state, Tick tick, Sample sample)
 {
     cdvbench::DenormalMode ftz(true);
-    const auto left = cdvbench::noise(kBlock, 1u);
-    const auto right = cdvbench::noise(kBlock, 2u);
+    const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
+    const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
     std::vector<cdv::StereoSample> input(static_cast<size_t>(kBlock));
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = cdv::stereo(left[n], right[n]);
@@ -182,8 +182,8 @@ void BM_DryChain(benchmark::State& state)
     static cdv::GuitarEngine engine;
     engine.prepare(kRate, kBlock);
     const auto params = dryChainParams(static_cast<int>(state.range(0)), 0.7f);
-    const auto left = cdvbench::noise(kBlock, 1u);
-    const auto right = cdvbench::noise(kBlock, 2u);
+    const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
+    const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
     std::vector<float> l(left), r(right);
     cdv::EngineMeters meters;
     for (auto _ : state)

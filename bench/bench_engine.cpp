@@ -70,8 +70,8 @@ void BM_EngineHeaviest(benchmark::State& state)
     quiet.left.assign(static_cast<size_t>(fs), 0.0f);
     quiet.right = quiet.left;
     cdvbench::StereoTake hiss;
-    hiss.left = cdvbench::noise(static_cast<int>(fs), 1u, 0.1f);
-    hiss.right = cdvbench::noise(static_cast<int>(fs), 2u, 0.1f);
+    hiss.left = cdvsig::whiteNoise(static_cast<int>(fs), 0.1f, 1u);
+    hiss.right = cdvsig::whiteNoise(static_cast<int>(fs), 0.1f, 2u);
     const cdvbench::StereoTake& measured =
         input == guitar ? takeAt(fs) : (input == noise ? hiss : quiet);
 

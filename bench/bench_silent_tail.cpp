@@ -36,7 +36,7 @@ void BM_Noise(benchmark::State& state)
 {
     cdvbench::DenormalMode flush(true);
     Rig rig;
-    const std::vector<float> input = cdvbench::noise(kBlock, 12345u);
+    const std::vector<float> input = cdvsig::whiteNoise(kBlock, 0.3f, 12345u);
     for (auto _ : state)
     {
         rig.left = input;

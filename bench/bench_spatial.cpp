@@ -33,8 +33,8 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
 {
     cdvbench::DenormalMode ftz(true);
     const int numChannels = ctx.numChannels;
-    const auto left = cdvbench::noise(kBlock, 1u);
-    const auto right = cdvbench::noise(kBlock, 2u);
+    const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
+    const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
     std::vector<float> wetLeft(static_cast<size_t>(kBlock)), wetRight(wetLeft.size());
     for (auto _ : state)
     {

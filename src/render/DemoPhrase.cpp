@@ -1,6 +1,7 @@
 #include "DemoPhrase.h"
 
 #include "engine/FilterPrimitives.h"
+#include "signals/Noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,8 @@ constexpr double kEighth = kBeat / 2.0;
 // Open-string MIDI notes, low E to high E.
 constexpr int kOpenStrings[kStrings] = {40, 45, 50, 55, 59, 64};
 
-// A small, fixed pseudo-random source, so the phrase never depends on the platform.
-class Noise
-{
-public:
-    explicit Noise(std::uint32_t seed) : state(seed) {}
-    float next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    }
-
-private:
-    std::uint32_t state;
-};
+// The test signals' noise source: fixed, so the phrase never depends on the platform.
+using cdvsig::Noise;
 
 float noteFrequency(int midi)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signals/Noise.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,7 +16,7 @@ namespace cdvsig
 class PluckedGuitar
 {
 public:
-    explicit PluckedGuitar(float sampleRate, uint32_t seed = 0x5eedu) : fs(sampleRate), rng(seed)
+    explicit PluckedGuitar(float sampleRate, uint32_t seed = 0x5eedu) : fs(sampleRate), noise(seed)
     {
         for (int s = 0; s < kStrings; ++s)
             strings[s].line.assign(static_cast<size_t>(fs / 30.0f) + 2, 0.0f);
@@ -163,14 +165,10 @@ private:
     }
 
     // Uniform in -1..1.
-    double uniform()
-    {
-        rng = rng * 1664525u + 1013904223u;
-        return static_cast<double>(rng >> 8) / 8388608.0 - 1.0;
-    }
+    double uniform() { return static_cast<double>(noise.next()); }
 
     float fs;
-    uint32_t rng;
+    Noise noise;
     String strings[kStrings];
     uint64_t sample = 0;
     int eventIndex = 0;

@@ -3,6 +3,7 @@
 // slice lengths from one sample to a full control interval must give the same bits, and the
 // notches out of use must keep their state.
 #include "engine/NotchCascade.h"
+#include "signals/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ struct PlainCascade
     }
 };
 
-float noiseSample(uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-}
-
 } // namespace
 
 TEST(NotchCascade, MatchesThePlainCascadeForEveryCountAndSliceLength)
@@ -58,12 +53,12 @@ TEST(NotchCascade, MatchesThePlainCascadeForEveryCountAndSliceLength)
                 pipelined.active = active;
                 plain.active = active;
 
-                uint32_t seed = 99u;
+                cdvsig::Noise noise(99u);
                 std::vector<cdv::StereoSample> block(static_cast<size_t>(slice));
                 for (int pass = 0; pass < 2400 / slice; ++pass)
                 {
                     for (cdv::StereoSample& s : block)
-                        s = cdv::stereo(noiseSample(seed), noiseSample(seed));
+                        s = cdv::stereo(noise.next(), noise.next());
                     const std::vector<cdv::StereoSample> in = block;
                     pipelined.process(block.data(), slice, channels);
                     for (int i = 0; i < slice; ++i)

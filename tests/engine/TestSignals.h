@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signals/Noise.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,17 +18,10 @@ inline std::vector<float> sine(float freq, float fs, int n, float amp = 0.5f)
     return out;
 }
 
-// Deterministic white noise in -amp..amp.
+// The tests' white noise in -amp..amp: half scale and one seed unless a test says otherwise.
 inline std::vector<float> noise(int n, float amp = 0.5f, uint32_t seed = 1234567u)
 {
-    std::vector<float> out(static_cast<size_t>(n));
-    uint32_t s = seed;
-    for (auto& v : out)
-    {
-        s = s * 1664525u + 1013904223u;
-        v = amp * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
-    }
-    return out;
+    return cdvsig::whiteNoise(n, amp, seed);
 }
 
 inline double rms(const std::vector<float>& x, size_t from = 0, size_t to = 0)

@@ -4,6 +4,7 @@
 // counts only the audio path (no preparation, no signal generation). Prints the frames
 // processed and the wall-clock time per frame.
 #include "engine/GuitarEngine.h"
+#include "signals/Noise.h"
 #include "signals/PluckedGuitar.h"
 
 #include <algorithm>
@@ -80,17 +81,10 @@ int main(int argc, char** argv)
     std::vector<float> left;
     if (input == "guitar")
         left = cdvsig::PluckedGuitar(rate).render(seconds);
+    else if (input == "noise")
+        left = cdvsig::whiteNoise(static_cast<int>(seconds * rate), 0.1f, 1u);
     else
         left.assign(static_cast<size_t>(seconds * rate), 0.0f);
-    if (input == "noise")
-    {
-        uint32_t s = 1u;
-        for (float& v : left)
-        {
-            s = s * 1664525u + 1013904223u;
-            v = 0.1f * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
-        }
-    }
     std::vector<float> right(left.size());
     for (size_t n = 7; n < left.size(); ++n)
         right[n] = 0.8f * left[n - 7];
