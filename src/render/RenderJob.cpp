@@ -55,6 +55,182 @@ void printNotes(const std::vector<std::string>& notes, bool quiet)
         std::cerr << "cindervale-render: note: " << note << "\n";
 }
 
+// The files a job reads and writes; a default File for each one not asked for.
+struct JobFiles
+{
+    juce::File input, output, plot, stateOut;
+};
+
+juce::File optionalFile(const std::string& path)
+{
+    return path.empty() ? juce::File() : fileFromArgument(path);
+}
+
+JobFiles jobFiles(const RenderOptions& options)
+{
+    return {optionalFile(options.input), optionalFile(options.output), optionalFile(options.plot),
+            optionalFile(options.stateOut)};
+}
+
+// Checks every output path before any work, so that a refusal costs nothing.
+MaybeFailure checkOutputPaths(const JobFiles& files, const RenderOptions& options)
+{
+    const std::pair<juce::File, const char*> outputs[] = {
+        {files.output, "output"}, {files.plot, "plot"}, {files.stateOut, "state"}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        if (outputs[i].first == juce::File())
+            continue;
+        if (auto failure =
+                checkOutputPath(outputs[i].first, files.input, options.force, outputs[i].second))
+            return failure;
+        for (size_t j = 0; j < i; ++j)
+            if (outputs[j].first != juce::File() && isSameFile(outputs[i].first, outputs[j].first))
+                return Failure{exitUsage, std::string("the ") + outputs[j].second + " and the " +
+                                              outputs[i].second + " are the same file"};
+    }
+    if (files.plot != juce::File() && !files.plot.hasFileExtension(".png"))
+        return Failure{exitUsage, "--plot writes PNG; give a .png file name"};
+    return std::nullopt;
+}
+
+// Settings only: writes the state and says so.
+int writeStateOnly(CindervaleAudioProcessor& processor, const juce::File& stateOut,
+                   const std::vector<std::string>& notes, bool quiet)
+{
+    StagedFile staged(stateOut);
+    if (auto failure = stageState(processor, staged))
+        return reportFailure(*failure);
+    if (auto failure = staged.commit())
+        return reportFailure(*failure);
+    printNotes(notes, quiet);
+    if (!quiet)
+        std::cout << "Wrote the state of \"" << voicingName(processor) << "\" to "
+                  << pathOf(stateOut) << "\n";
+    return exitOk;
+}
+
+// How the input is rendered, refused where the input's channels rule the request out.
+std::variant<RenderSettings, Failure> renderSettingsFor(const RenderOptions& options,
+                                                        const juce::AudioFormatReader& reader,
+                                                        std::vector<std::string>& notes)
+{
+    RenderSettings settings;
+    settings.blockSize = options.blockSize;
+    settings.tailSeconds = options.tailSeconds;
+    settings.bpm = options.bpm;
+    settings.outputChannels = options.outputChannels.value_or(2);
+    if (reader.numChannels == 2 && settings.outputChannels == 1)
+        return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
+    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
+        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
+    return settings;
+}
+
+// The plot's title, the files and format under it, and the settings beside it.
+PlotCaption plotCaption(CindervaleAudioProcessor& processor, const JobFiles& files,
+                        const juce::AudioFormatReader& reader, const RenderAnalysis& analysis,
+                        const RenderOptions& options)
+{
+    PlotCaption caption;
+    caption.title = voicingName(processor);
+    caption.bypassed = isBypassed(processor);
+    caption.subtitle = files.input.getFileName().toStdString() +
+                       (files.output != juce::File()
+                            ? "  \xe2\x86\x92  " + files.output.getFileName().toStdString()
+                            : "") +
+                       "   \xc2\xb7   " + std::to_string(static_cast<int>(reader.sampleRate)) +
+                       " Hz, " + channelWord(analysis.inputChannels) + " in, " +
+                       channelWord(analysis.outputChannels) + " out   \xc2\xb7   " +
+                       lengthText(analysis);
+    caption.settings = settingLabels(processor, options.bpm);
+    return caption;
+}
+
+// The plot and the state written beside the audio, each staged until every output is complete.
+struct StagedOutputs
+{
+    std::unique_ptr<StagedFile> plot, state;
+};
+
+MaybeFailure stagePlotAndState(CindervaleAudioProcessor& processor, const JobFiles& files,
+                               const juce::AudioFormatReader& reader,
+                               const RenderAnalysis& analysis, const RenderOptions& options,
+                               StagedOutputs& staged)
+{
+    if (files.plot != juce::File())
+    {
+        const auto png = encodePng(
+            drawRenderPlot(analysis, plotCaption(processor, files, reader, analysis, options)));
+        staged.plot = std::make_unique<StagedFile>(files.plot);
+        if (auto failure = staged.plot->writeAll(png.getData(), png.getSize()))
+            return failure;
+    }
+    if (files.stateOut != juce::File())
+    {
+        staged.state = std::make_unique<StagedFile>(files.stateOut);
+        if (auto failure = stageState(processor, *staged.state))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+// Puts every staged output in place: the audio, then the plot, then the state.
+MaybeFailure commitOutputs(StagedAudioWriter* audio, const RenderAnalysis& analysis,
+                           StagedOutputs& staged)
+{
+    if (audio)
+        if (auto failure = audio->commit(analysis.outputSamples))
+            return failure;
+    if (staged.plot)
+        if (auto failure = staged.plot->commit())
+            return failure;
+    if (staged.state)
+        if (auto failure = staged.state->commit())
+            return failure;
+    return std::nullopt;
+}
+
+// Clipped samples matter only in a file that stores no values over full scale.
+void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
+                  int bits, std::vector<std::string>& notes)
+{
+    if (format && analysis.samplesOverFullScale > 0 &&
+        !(bits == 32 && *format == OutputFormat::wav))
+        notes.push_back(std::to_string(analysis.samplesOverFullScale) +
+                        " output samples went over full scale and were clipped in the file; "
+                        "lower the output (--set output=-3) or write 32-bit float (--bits 32)");
+}
+
+void printSummary(CindervaleAudioProcessor& processor, const JobFiles& files,
+                  const juce::AudioFormatReader& reader, const RenderAnalysis& analysis,
+                  const std::optional<OutputFormat>& format, const RenderOptions& options)
+{
+    const auto figures = analysis.figures();
+    std::cout << "Rendered " << pathOf(files.input);
+    if (files.output != juce::File())
+        std::cout << " -> " << pathOf(files.output);
+    std::cout << "\n  " << static_cast<int>(reader.sampleRate) << " Hz, "
+              << channelWord(analysis.inputChannels) << " in, "
+              << channelWord(analysis.outputChannels) << " out, " << lengthText(analysis)
+              << ", block " << options.blockSize;
+    if (format)
+        std::cout << ", "
+                  << (*format == OutputFormat::flac ? "24-bit FLAC"
+                      : options.bits == 32          ? "32-bit float WAV"
+                                                    : "24-bit WAV");
+    std::cout << "\n  voicing \"" << voicingName(processor) << "\""
+              << (isBypassed(processor) ? " (bypassed)" : "") << ":";
+    std::string settingsText;
+    for (const auto& [label, value] : settingLabels(processor, options.bpm))
+        settingsText += (settingsText.empty() ? " " : ", ") + label + " " + value;
+    std::cout << settingsText << "\n" << figureLines(figures);
+    if (files.plot != juce::File())
+        std::cout << "  plot      " << pathOf(files.plot) << "\n";
+    if (files.stateOut != juce::File())
+        std::cout << "  state     " << pathOf(files.stateOut) << "\n";
+}
+
 } // namespace
 
 juce::File fileFromArgument(const std::string& path)
@@ -94,84 +270,44 @@ int runRenderJob(const RenderOptions& options)
     if (auto failure = applySettings(processor, options, notes))
         return reportFailure(*failure);
 
-    const juce::File input = options.input.empty() ? juce::File() : fileFromArgument(options.input);
-    const juce::File output =
-        options.output.empty() ? juce::File() : fileFromArgument(options.output);
-    const juce::File plot = options.plot.empty() ? juce::File() : fileFromArgument(options.plot);
-    const juce::File stateOut =
-        options.stateOut.empty() ? juce::File() : fileFromArgument(options.stateOut);
-
-    // Check every output path before any work, so that a refusal costs nothing.
-    const std::pair<juce::File, const char*> outputs[] = {
-        {output, "output"}, {plot, "plot"}, {stateOut, "state"}};
-    for (size_t i = 0; i < 3; ++i)
-    {
-        if (outputs[i].first == juce::File())
-            continue;
-        if (auto failure =
-                checkOutputPath(outputs[i].first, input, options.force, outputs[i].second))
-            return reportFailure(*failure);
-        for (size_t j = 0; j < i; ++j)
-            if (outputs[j].first != juce::File() && isSameFile(outputs[i].first, outputs[j].first))
-                return reportFailure({exitUsage, std::string("the ") + outputs[j].second +
-                                                     " and the " + outputs[i].second +
-                                                     " are the same file"});
-    }
-    if (plot != juce::File() && !plot.hasFileExtension(".png"))
-        return reportFailure({exitUsage, "--plot writes PNG; give a .png file name"});
+    const JobFiles files = jobFiles(options);
+    if (auto failure = checkOutputPaths(files, options))
+        return reportFailure(*failure);
 
     std::optional<OutputFormat> format;
-    if (output != juce::File())
+    if (files.output != juce::File())
     {
-        auto f = outputFormatFor(output, options.bits);
+        auto f = outputFormatFor(files.output, options.bits);
         if (auto* failure = std::get_if<Failure>(&f))
             return reportFailure(*failure);
         format = std::get<OutputFormat>(f);
     }
 
-    // Settings only: nothing to render.
-    if (input == juce::File())
-    {
-        StagedFile staged(stateOut);
-        if (auto failure = stageState(processor, staged))
-            return reportFailure(*failure);
-        if (auto failure = staged.commit())
-            return reportFailure(*failure);
-        printNotes(notes, options.quiet);
-        if (!options.quiet)
-            std::cout << "Wrote the state of \"" << voicingName(processor) << "\" to "
-                      << pathOf(stateOut) << "\n";
-        return exitOk;
-    }
+    if (files.input == juce::File())
+        return writeStateOnly(processor, files.stateOut, notes, options.quiet);
 
-    auto opened = openInputAudio(input);
+    auto opened = openInputAudio(files.input);
     if (auto* failure = std::get_if<Failure>(&opened))
         return reportFailure(*failure);
     auto& reader = *std::get<std::unique_ptr<juce::AudioFormatReader>>(opened);
 
-    RenderSettings settings;
-    settings.blockSize = options.blockSize;
-    settings.tailSeconds = options.tailSeconds;
-    settings.bpm = options.bpm;
-    settings.outputChannels = options.outputChannels.value_or(2);
-    if (reader.numChannels == 2 && settings.outputChannels == 1)
-        return reportFailure(
-            {exitUsage, "a stereo input renders only to stereo; drop --channels 1"});
-    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
-        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
+    auto chosen = renderSettingsFor(options, reader, notes);
+    if (auto* failure = std::get_if<Failure>(&chosen))
+        return reportFailure(*failure);
+    const auto& settings = std::get<RenderSettings>(chosen);
 
     std::unique_ptr<StagedAudioWriter> audio;
     if (format)
     {
-        auto created = StagedAudioWriter::create(output, *format, options.bits, reader.sampleRate,
-                                                 settings.outputChannels);
+        auto created = StagedAudioWriter::create(files.output, *format, options.bits,
+                                                 reader.sampleRate, settings.outputChannels);
         if (auto* failure = std::get_if<Failure>(&created))
             return reportFailure(*failure);
         audio = std::move(std::get<std::unique_ptr<StagedAudioWriter>>(created));
     }
 
-    ProgressReporter progress("rendering " + input.getFileName().toStdString(), !options.quiet,
-                              ProgressReporter::stderrIsTerminal());
+    ProgressReporter progress("rendering " + files.input.getFileName().toStdString(),
+                              !options.quiet, ProgressReporter::stderrIsTerminal());
     auto rendered = renderThroughProcessor(processor, sourceFromReader(reader), settings,
                                            audio ? &audio->writer() : nullptr,
                                            [&](double f) { progress.update(f); });
@@ -179,77 +315,16 @@ int runRenderJob(const RenderOptions& options)
         return reportFailure(*failure);
     const auto& analysis = *std::get<std::unique_ptr<RenderAnalysis>>(rendered);
 
-    std::unique_ptr<StagedFile> plotFile;
-    if (plot != juce::File())
-    {
-        PlotCaption caption;
-        caption.title = voicingName(processor);
-        caption.bypassed = isBypassed(processor);
-        caption.subtitle =
-            input.getFileName().toStdString() +
-            (output != juce::File() ? "  \xe2\x86\x92  " + output.getFileName().toStdString()
-                                    : "") +
-            "   \xc2\xb7   " + std::to_string(static_cast<int>(reader.sampleRate)) + " Hz, " +
-            channelWord(analysis.inputChannels) + " in, " + channelWord(analysis.outputChannels) +
-            " out   \xc2\xb7   " + lengthText(analysis);
-        caption.settings = settingLabels(processor, options.bpm);
-        const auto png = encodePng(drawRenderPlot(analysis, caption));
-        plotFile = std::make_unique<StagedFile>(plot);
-        if (auto failure = plotFile->writeAll(png.getData(), png.getSize()))
-            return reportFailure(*failure);
-    }
+    StagedOutputs staged;
+    if (auto failure = stagePlotAndState(processor, files, reader, analysis, options, staged))
+        return reportFailure(*failure);
+    if (auto failure = commitOutputs(audio.get(), analysis, staged))
+        return reportFailure(*failure);
 
-    std::unique_ptr<StagedFile> stateFile;
-    if (stateOut != juce::File())
-    {
-        stateFile = std::make_unique<StagedFile>(stateOut);
-        if (auto failure = stageState(processor, *stateFile))
-            return reportFailure(*failure);
-    }
-
-    if (audio)
-        if (auto failure = audio->commit(analysis.outputSamples))
-            return reportFailure(*failure);
-    if (plotFile)
-        if (auto failure = plotFile->commit())
-            return reportFailure(*failure);
-    if (stateFile)
-        if (auto failure = stateFile->commit())
-            return reportFailure(*failure);
-
-    if (format && analysis.samplesOverFullScale > 0 &&
-        !(options.bits == 32 && *format == OutputFormat::wav))
-        notes.push_back(std::to_string(analysis.samplesOverFullScale) +
-                        " output samples went over full scale and were clipped in the file; "
-                        "lower the output (--set output=-3) or write 32-bit float (--bits 32)");
+    noteClipping(analysis, format, options.bits, notes);
     printNotes(notes, options.quiet);
-
     if (!options.quiet)
-    {
-        const auto figures = analysis.figures();
-        std::cout << "Rendered " << pathOf(input);
-        if (output != juce::File())
-            std::cout << " -> " << pathOf(output);
-        std::cout << "\n  " << static_cast<int>(reader.sampleRate) << " Hz, "
-                  << channelWord(analysis.inputChannels) << " in, "
-                  << channelWord(analysis.outputChannels) << " out, " << lengthText(analysis)
-                  << ", block " << options.blockSize;
-        if (format)
-            std::cout << ", "
-                      << (*format == OutputFormat::flac ? "24-bit FLAC"
-                          : options.bits == 32          ? "32-bit float WAV"
-                                                        : "24-bit WAV");
-        std::cout << "\n  voicing \"" << voicingName(processor) << "\""
-                  << (isBypassed(processor) ? " (bypassed)" : "") << ":";
-        std::string settingsText;
-        for (const auto& [label, value] : settingLabels(processor, options.bpm))
-            settingsText += (settingsText.empty() ? " " : ", ") + label + " " + value;
-        std::cout << settingsText << "\n" << figureLines(figures);
-        if (plot != juce::File())
-            std::cout << "  plot      " << pathOf(plot) << "\n";
-        if (stateOut != juce::File())
-            std::cout << "  state     " << pathOf(stateOut) << "\n";
-    }
+        printSummary(processor, files, reader, analysis, format, options);
     return exitOk;
 }
 

@@ -229,73 +229,65 @@ void drawLevelCurve(juce::Graphics& g, const Curve& curve, const Scale& scale, f
     g.strokePath(linePath(curve.rms, scale, x0, dx), juce::PathStrokeType(rmsWidth));
 }
 
-void drawLevels(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAnalysis& analysis)
+// Where the level panel draws: the level plot above, the reduction strip below, and the pixel
+// columns both share along the time axis.
+struct LevelsLayout
 {
-    drawPanel(g, panel, "LEVEL OVER TIME", "dBFS; band from RMS up to peak, 10 ms windows");
-    drawLegend(g, panel.reduced(18.0f, 12.0f).removeFromTop(16.0f),
-               {{"input", colour::input}, {"output", colour::output}});
+    juce::Rectangle<float> plot;
+    juce::Rectangle<float> strip;
+    double seconds;
+    int columns;
+    float dx;
+    double inputShare; // the part of the time axis the input covers; the rest is the tail
+    int inputColumns;
+};
 
+LevelsLayout levelsLayout(juce::Rectangle<float> panel, const RenderAnalysis& analysis)
+{
+    LevelsLayout layout;
     auto inner = panel.reduced(18.0f, 0.0f).withTrimmedTop(48.0f).withTrimmedBottom(34.0f);
     inner.removeFromLeft(50.0f);
-    auto strip = inner.removeFromBottom(84.0f);
+    layout.strip = inner.removeFromBottom(84.0f);
     inner.removeFromBottom(30.0f);
-    const Scale levels{0.0f, -96.0f, inner};
+    layout.plot = inner;
 
-    const double seconds =
+    layout.seconds =
         std::max(1e-3, static_cast<double>(analysis.outputSamples) / analysis.sampleRate);
-    drawTimeGrid(g, inner, seconds);
-    drawTimeGrid(g, strip, seconds);
-    drawValueGrid(g, levels, 12.0f);
-    drawTimeLabels(g, strip, seconds, strip.getBottom() + 8.0f);
-
-    const int columns =
+    layout.columns =
         std::max(1, std::min(static_cast<int>(inner.getWidth()), analysis.output.numWindows()));
-    const float dx = inner.getWidth() / static_cast<float>(columns);
-    const double inputShare =
-        static_cast<double>(analysis.inputSamples) /
-        static_cast<double>(std::max<std::int64_t>(1, analysis.outputSamples));
-    const int inputColumns =
-        std::clamp(static_cast<int>(std::ceil(inputShare * columns)), 0, columns);
+    layout.dx = inner.getWidth() / static_cast<float>(layout.columns);
+    layout.inputShare = static_cast<double>(analysis.inputSamples) /
+                        static_cast<double>(std::max<std::int64_t>(1, analysis.outputSamples));
+    layout.inputColumns = std::clamp(
+        static_cast<int>(std::ceil(layout.inputShare * layout.columns)), 0, layout.columns);
+    return layout;
+}
 
-    // The tail, past the end of the input, is shaded.
-    const float inputEnd = inner.getX() + static_cast<float>(inputShare) * inner.getWidth();
-    if (analysis.outputSamples > analysis.inputSamples)
-    {
-        g.setColour(juce::Colours::white.withAlpha(0.025f));
-        g.fillRect(juce::Rectangle<float>(inputEnd, inner.getY(), inner.getRight() - inputEnd,
-                                          inner.getHeight()));
-        g.fillRect(juce::Rectangle<float>(inputEnd, strip.getY(), strip.getRight() - inputEnd,
-                                          strip.getHeight()));
-        const float dashes[] = {4.0f, 4.0f};
-        g.setColour(colour::textDim.withAlpha(0.7f));
-        g.drawDashedLine(juce::Line<float>(inputEnd, inner.getY(), inputEnd, inner.getBottom()),
-                         dashes, 2, 1.0f);
-        g.setFont(font(12.0f));
-        g.drawText("tail",
-                   juce::Rectangle<float>(inputEnd + 6.0f, inner.getY() + 2.0f, 60.0f, 16.0f),
-                   juce::Justification::centredLeft);
-    }
-
-    g.saveState();
-    g.reduceClipRegion(inner.toNearestInt());
-    drawLevelCurve(g, columnsOf(analysis.input, columns, inputColumns), levels, inner.getX(), dx,
-                   colour::input, 0.16f, 1.5f);
-    drawLevelCurve(g, columnsOf(analysis.output, columns, columns), levels, inner.getX(), dx,
-                   colour::output, 0.20f, 2.0f);
-    g.restoreState();
-
-    // What the clean-up and the leveler took away, hanging from the top of the strip.
-    g.setColour(colour::text.withAlpha(0.8f));
-    g.setFont(font(12.0f, true, 0.14f));
-    g.drawText("REDUCTION",
-               juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, 120.0f, 16.0f),
+// The tail, past the end of the input, is shaded.
+void drawTail(juce::Graphics& g, const LevelsLayout& layout)
+{
+    const auto& inner = layout.plot;
+    const auto& strip = layout.strip;
+    const float inputEnd = inner.getX() + static_cast<float>(layout.inputShare) * inner.getWidth();
+    g.setColour(juce::Colours::white.withAlpha(0.025f));
+    g.fillRect(juce::Rectangle<float>(inputEnd, inner.getY(), inner.getRight() - inputEnd,
+                                      inner.getHeight()));
+    g.fillRect(juce::Rectangle<float>(inputEnd, strip.getY(), strip.getRight() - inputEnd,
+                                      strip.getHeight()));
+    const float dashes[] = {4.0f, 4.0f};
+    g.setColour(colour::textDim.withAlpha(0.7f));
+    g.drawDashedLine(juce::Line<float>(inputEnd, inner.getY(), inputEnd, inner.getBottom()), dashes,
+                     2, 1.0f);
+    g.setFont(font(12.0f));
+    g.drawText("tail", juce::Rectangle<float>(inputEnd + 6.0f, inner.getY() + 2.0f, 60.0f, 16.0f),
                juce::Justification::centredLeft);
-    drawLegend(
-        g, juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, strip.getWidth(), 16.0f),
-        {{"clean-up (NS1)", colour::cleanup}, {"leveler and compressor", colour::reduction}});
+}
 
+// The reduction strip's scale: the smallest of a few ranges that holds the deepest reading.
+Scale reductionScale(const std::vector<MeterReading>& meters, juce::Rectangle<float> strip)
+{
     float deepest = 0.0f;
-    for (const auto& m : analysis.meters)
+    for (const auto& m : meters)
         deepest = std::max({deepest, m.cleanReductionDb, m.gainReductionDb});
     float range = 60.0f;
     for (float r : {6.0f, 12.0f, 24.0f, 48.0f})
@@ -304,15 +296,24 @@ void drawLevels(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAna
             range = r;
             break;
         }
-    const Scale reductionScale{0.0f, -range, strip};
-    drawValueGrid(g, reductionScale, range / 2.0f);
+    return {0.0f, -range, strip};
+}
 
-    // Per column the deepest reading of the blocks that start in it, or else the reading of
-    // the block that covers it.
-    std::vector<float> clean(static_cast<size_t>(columns), 0.0f);
-    std::vector<float> reduction(static_cast<size_t>(columns), 0.0f);
+// What the clean-up and the leveler took away, per pixel column.
+struct ReductionColumns
+{
+    std::vector<float> clean;
+    std::vector<float> leveler;
+};
+
+// Per column the deepest reading of the blocks that start in it, or else the reading of the
+// block that covers it.
+ReductionColumns reductionColumns(const std::vector<MeterReading>& meters, double seconds,
+                                  int columns)
+{
+    ReductionColumns result{std::vector<float>(static_cast<size_t>(columns), 0.0f),
+                            std::vector<float>(static_cast<size_t>(columns), 0.0f)};
     size_t reading = 0;
-    const auto& meters = analysis.meters;
     for (int c = 0; c < columns && !meters.empty(); ++c)
     {
         const double start = seconds * c / columns;
@@ -326,41 +327,91 @@ void drawLevels(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAna
             cl = std::max(cl, meters[r].cleanReductionDb);
             gr = std::max(gr, meters[r].gainReductionDb);
         }
-        clean[static_cast<size_t>(c)] = cl;
-        reduction[static_cast<size_t>(c)] = gr;
+        result.clean[static_cast<size_t>(c)] = cl;
+        result.leveler[static_cast<size_t>(c)] = gr;
     }
+    return result;
+}
 
-    auto hanging = [&](const std::vector<float>& values, juce::Colour c)
+// A reduction hanging from the top of the strip, outlined where something was taken away.
+void drawHangingReduction(juce::Graphics& g, const std::vector<float>& values, const Scale& scale,
+                          float dx, juce::Colour c)
+{
+    const auto& strip = scale.area;
+    juce::Path area;
+    juce::Path edge;
+    area.startNewSubPath(strip.getX(), strip.getY());
+    for (size_t i = 0; i < values.size(); ++i)
     {
-        juce::Path area;
-        juce::Path edge;
-        area.startNewSubPath(strip.getX(), strip.getY());
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            const float x = strip.getX() + (static_cast<float>(i) + 0.5f) * dx;
-            const float y = reductionScale.y(-values[i]);
-            area.lineTo(x, y);
-            // Outline only where something was taken away.
-            const bool active = values[i] > 0.05f;
-            const bool wasActive = i > 0 && values[i - 1] > 0.05f;
-            if (active && !wasActive)
-                edge.startNewSubPath(x, y);
-            else if (active || wasActive)
-                edge.lineTo(x, y);
-        }
-        area.lineTo(strip.getRight(), strip.getY());
-        area.closeSubPath();
-        g.setGradientFill(juce::ColourGradient(c.withAlpha(0.45f), 0.0f, strip.getY(),
-                                               c.withAlpha(0.15f), 0.0f, strip.getBottom(), false));
-        g.fillPath(area);
-        g.setColour(c);
-        g.strokePath(edge, juce::PathStrokeType(1.4f));
-    };
+        const float x = strip.getX() + (static_cast<float>(i) + 0.5f) * dx;
+        const float y = scale.y(-values[i]);
+        area.lineTo(x, y);
+        const bool active = values[i] > 0.05f;
+        const bool wasActive = i > 0 && values[i - 1] > 0.05f;
+        if (active && !wasActive)
+            edge.startNewSubPath(x, y);
+        else if (active || wasActive)
+            edge.lineTo(x, y);
+    }
+    area.lineTo(strip.getRight(), strip.getY());
+    area.closeSubPath();
+    g.setGradientFill(juce::ColourGradient(c.withAlpha(0.45f), 0.0f, strip.getY(),
+                                           c.withAlpha(0.15f), 0.0f, strip.getBottom(), false));
+    g.fillPath(area);
+    g.setColour(c);
+    g.strokePath(edge, juce::PathStrokeType(1.4f));
+}
+
+// What the clean-up and the leveler took away, hanging from the top of the strip.
+void drawReductionStrip(juce::Graphics& g, const LevelsLayout& layout,
+                        const RenderAnalysis& analysis)
+{
+    const auto& strip = layout.strip;
+    g.setColour(colour::text.withAlpha(0.8f));
+    g.setFont(font(12.0f, true, 0.14f));
+    g.drawText("REDUCTION",
+               juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, 120.0f, 16.0f),
+               juce::Justification::centredLeft);
+    drawLegend(
+        g, juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, strip.getWidth(), 16.0f),
+        {{"clean-up (NS1)", colour::cleanup}, {"leveler and compressor", colour::reduction}});
+
+    const Scale scale = reductionScale(analysis.meters, strip);
+    drawValueGrid(g, scale, -scale.bottom / 2.0f);
+
+    const auto columns = reductionColumns(analysis.meters, layout.seconds, layout.columns);
     g.saveState();
     g.reduceClipRegion(strip.toNearestInt());
-    hanging(clean, colour::cleanup);
-    hanging(reduction, colour::reduction);
+    drawHangingReduction(g, columns.clean, scale, layout.dx, colour::cleanup);
+    drawHangingReduction(g, columns.leveler, scale, layout.dx, colour::reduction);
     g.restoreState();
+}
+
+void drawLevels(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAnalysis& analysis)
+{
+    drawPanel(g, panel, "LEVEL OVER TIME", "dBFS; band from RMS up to peak, 10 ms windows");
+    drawLegend(g, panel.reduced(18.0f, 12.0f).removeFromTop(16.0f),
+               {{"input", colour::input}, {"output", colour::output}});
+
+    const LevelsLayout layout = levelsLayout(panel, analysis);
+    const Scale levels{0.0f, -96.0f, layout.plot};
+    drawTimeGrid(g, layout.plot, layout.seconds);
+    drawTimeGrid(g, layout.strip, layout.seconds);
+    drawValueGrid(g, levels, 12.0f);
+    drawTimeLabels(g, layout.strip, layout.seconds, layout.strip.getBottom() + 8.0f);
+
+    if (analysis.outputSamples > analysis.inputSamples)
+        drawTail(g, layout);
+
+    g.saveState();
+    g.reduceClipRegion(layout.plot.toNearestInt());
+    drawLevelCurve(g, columnsOf(analysis.input, layout.columns, layout.inputColumns), levels,
+                   layout.plot.getX(), layout.dx, colour::input, 0.16f, 1.5f);
+    drawLevelCurve(g, columnsOf(analysis.output, layout.columns, layout.columns), levels,
+                   layout.plot.getX(), layout.dx, colour::output, 0.20f, 2.0f);
+    g.restoreState();
+
+    drawReductionStrip(g, layout, analysis);
 }
 
 // Power averaged over about a sixth of an octave around each display frequency, with
@@ -395,53 +446,65 @@ std::vector<float> smoothedSpectrum(const SpectrumAverage& spectrum,
     return result;
 }
 
-void drawSpectra(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAnalysis& analysis)
+// A logarithmic frequency axis from 20 Hz to 20 kHz (or the Nyquist frequency, if lower).
+struct FrequencyAxis
 {
-    drawPanel(g, panel, "AVERAGE SPECTRUM",
-              "dB per band (a full-scale sine reads 0) over frequency in Hz");
-    drawLegend(g, panel.reduced(18.0f, 12.0f).removeFromTop(16.0f),
-               {{"input", colour::input}, {"output", colour::output}});
+    double lowest;
+    double highest;
+    juce::Rectangle<float> area;
 
-    auto inner = panel.reduced(18.0f, 0.0f).withTrimmedTop(48.0f).withTrimmedBottom(34.0f);
-    inner.removeFromLeft(50.0f);
-    auto difference = inner.removeFromBottom(72.0f);
-    inner.removeFromBottom(30.0f);
-
-    const double lowest = 20.0;
-    const double highest = std::min(20000.0, analysis.sampleRate * 0.5);
-    auto xOf = [&](double f)
+    float x(double f) const
     {
-        return inner.getX() +
-               static_cast<float>(std::log(f / lowest) / std::log(highest / lowest)) *
-                   inner.getWidth();
-    };
+        return area.getX() + static_cast<float>(std::log(f / lowest) / std::log(highest / lowest)) *
+                                 area.getWidth();
+    }
+};
 
+// The frequencies the curves are drawn at: one every two pixels, evenly spaced in log.
+std::vector<double> displayFrequencies(const FrequencyAxis& axis)
+{
     std::vector<double> frequencies;
-    const int points = static_cast<int>(inner.getWidth() / 2.0f);
+    const int points = static_cast<int>(axis.area.getWidth() / 2.0f);
     for (int i = 0; i <= points; ++i)
-        frequencies.push_back(lowest * std::pow(highest / lowest, static_cast<double>(i) / points));
-    const auto in = smoothedSpectrum(analysis.inputSpectrum, frequencies);
-    const auto out = smoothedSpectrum(analysis.outputSpectrum, frequencies);
+        frequencies.push_back(
+            axis.lowest * std::pow(axis.highest / axis.lowest, static_cast<double>(i) / points));
+    return frequencies;
+}
 
+// 80 dB under the loudest band, rounded up to 10 dB with a little room above.
+Scale spectrumScale(const std::vector<float>& in, const std::vector<float>& out,
+                    juce::Rectangle<float> area)
+{
     float loudest = -200.0f;
     for (size_t i = 0; i < in.size(); ++i)
         loudest = std::max({loudest, in[i], out[i]});
     const float top = std::max(-60.0f, 10.0f * std::ceil((loudest + 2.0f) / 10.0f));
-    const Scale scale{top, top - 80.0f, inner};
+    return {top, top - 80.0f, area};
+}
+
+// +-12 dB, or +-24 dB when the output moves further from the input than that.
+Scale changeScale(const std::vector<float>& in, const std::vector<float>& out,
+                  juce::Rectangle<float> area)
+{
     float widest = 0.0f;
     for (size_t i = 0; i < in.size(); ++i)
         widest = std::max(widest, std::fabs(out[i] - in[i]));
-    const float changeRange = widest > 12.0f ? 24.0f : 12.0f;
-    const Scale change{changeRange, -changeRange, difference};
+    const float range = widest > 12.0f ? 24.0f : 12.0f;
+    return {range, -range, area};
+}
 
-    // Frequency grid: the 1-2-5 lines of each decade labelled, the others faint.
-    for (double decade = 10.0; decade <= highest; decade *= 10.0)
+// Frequency grid over both plots: the 1-2-5 lines of each decade labelled, the others faint.
+void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis,
+                       juce::Rectangle<float> difference)
+{
+    const auto& inner = axis.area;
+    for (double decade = 10.0; decade <= axis.highest; decade *= 10.0)
         for (int m = 1; m <= 9; ++m)
         {
             const double f = decade * m;
-            if (f < lowest || f > highest)
+            if (f < axis.lowest || f > axis.highest)
                 continue;
-            const float x = xOf(f);
+            const float x = axis.x(f);
             const bool labelled = m == 1 || m == 2 || m == 5;
             g.setColour(labelled ? colour::gridMajor : colour::gridMinor);
             g.drawVerticalLine(static_cast<int>(std::lround(x)), inner.getY(), inner.getBottom());
@@ -460,59 +523,73 @@ void drawSpectra(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAn
                     juce::Justification::centred);
             }
         }
-    drawValueGrid(g, scale, 20.0f);
+}
 
-    auto pathOf = [&](const std::vector<float>& values, const Scale& s)
+juce::Path frequencyPath(const std::vector<float>& values, const std::vector<double>& frequencies,
+                         const FrequencyAxis& axis, const Scale& scale)
+{
+    juce::Path p;
+    for (size_t i = 0; i < values.size(); ++i)
     {
-        juce::Path p;
-        for (size_t i = 0; i < values.size(); ++i)
-        {
-            const float x = xOf(frequencies[i]);
-            const float y = s.y(values[i]);
-            if (i == 0)
-                p.startNewSubPath(x, y);
-            else
-                p.lineTo(x, y);
-        }
-        return p;
-    };
-    auto fillBelow = [&](const juce::Path& line, const Scale& s, juce::Colour c, float alpha)
-    {
-        juce::Path area(line);
-        area.lineTo(inner.getRight(), s.area.getBottom());
-        area.lineTo(inner.getX(), s.area.getBottom());
-        area.closeSubPath();
-        g.setGradientFill(juce::ColourGradient(c.withAlpha(alpha), 0.0f, s.area.getY(),
-                                               c.withAlpha(0.0f), 0.0f, s.area.getBottom(), false));
-        g.fillPath(area);
-    };
+        const float x = axis.x(frequencies[i]);
+        const float y = scale.y(values[i]);
+        if (i == 0)
+            p.startNewSubPath(x, y);
+        else
+            p.lineTo(x, y);
+    }
+    return p;
+}
 
-    const auto inPath = pathOf(in, scale);
-    const auto outPath = pathOf(out, scale);
+// A curve's area down to the bottom of its plot, fading downwards.
+void fillBelow(juce::Graphics& g, const juce::Path& line, const FrequencyAxis& axis,
+               const Scale& scale, juce::Colour c, float alpha)
+{
+    juce::Path area(line);
+    area.lineTo(axis.area.getRight(), scale.area.getBottom());
+    area.lineTo(axis.area.getX(), scale.area.getBottom());
+    area.closeSubPath();
+    g.setGradientFill(juce::ColourGradient(c.withAlpha(alpha), 0.0f, scale.area.getY(),
+                                           c.withAlpha(0.0f), 0.0f, scale.area.getBottom(), false));
+    g.fillPath(area);
+}
+
+void drawSpectrumCurves(juce::Graphics& g, const std::vector<float>& in,
+                        const std::vector<float>& out, const std::vector<double>& frequencies,
+                        const FrequencyAxis& axis, const Scale& scale)
+{
+    const auto inPath = frequencyPath(in, frequencies, axis, scale);
+    const auto outPath = frequencyPath(out, frequencies, axis, scale);
     g.saveState();
-    g.reduceClipRegion(inner.toNearestInt());
-    fillBelow(inPath, scale, colour::input, 0.16f);
-    fillBelow(outPath, scale, colour::output, 0.22f);
+    g.reduceClipRegion(axis.area.toNearestInt());
+    fillBelow(g, inPath, axis, scale, colour::input, 0.16f);
+    fillBelow(g, outPath, axis, scale, colour::output, 0.22f);
     g.setColour(colour::input);
     g.strokePath(inPath, juce::PathStrokeType(1.5f));
     g.setColour(colour::output);
     g.strokePath(outPath, juce::PathStrokeType(2.0f));
     g.restoreState();
+}
 
-    // The tone change: output over input, positive where the output is louder.
+// The tone change: output over input, positive where the output is louder.
+void drawToneChange(juce::Graphics& g, const std::vector<float>& in, const std::vector<float>& out,
+                    const std::vector<double>& frequencies, const FrequencyAxis& axis,
+                    const Scale& change)
+{
+    const auto& difference = change.area;
     g.setColour(colour::text.withAlpha(0.8f));
     g.setFont(font(12.0f, true, 0.14f));
     g.drawText("OUTPUT MINUS INPUT",
                juce::Rectangle<float>(difference.getX(), difference.getY() - 22.0f, 240.0f, 16.0f),
                juce::Justification::centredLeft);
-    drawValueGrid(g, change, changeRange, true);
+    drawValueGrid(g, change, change.top, true);
     std::vector<float> delta(in.size());
     for (size_t i = 0; i < in.size(); ++i)
         delta[i] = out[i] - in[i];
-    const auto deltaPath = pathOf(delta, change);
+    const auto deltaPath = frequencyPath(delta, frequencies, axis, change);
     juce::Path deltaArea(deltaPath);
-    deltaArea.lineTo(inner.getRight(), change.y(0.0f));
-    deltaArea.lineTo(inner.getX(), change.y(0.0f));
+    deltaArea.lineTo(axis.area.getRight(), change.y(0.0f));
+    deltaArea.lineTo(axis.area.getX(), change.y(0.0f));
     deltaArea.closeSubPath();
     g.saveState();
     g.reduceClipRegion(difference.toNearestInt());
@@ -521,6 +598,30 @@ void drawSpectra(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAn
     g.setColour(colour::output.interpolatedWith(colour::text, 0.3f));
     g.strokePath(deltaPath, juce::PathStrokeType(1.6f));
     g.restoreState();
+}
+
+void drawSpectra(juce::Graphics& g, juce::Rectangle<float> panel, const RenderAnalysis& analysis)
+{
+    drawPanel(g, panel, "AVERAGE SPECTRUM",
+              "dB per band (a full-scale sine reads 0) over frequency in Hz");
+    drawLegend(g, panel.reduced(18.0f, 12.0f).removeFromTop(16.0f),
+               {{"input", colour::input}, {"output", colour::output}});
+
+    auto inner = panel.reduced(18.0f, 0.0f).withTrimmedTop(48.0f).withTrimmedBottom(34.0f);
+    inner.removeFromLeft(50.0f);
+    const auto difference = inner.removeFromBottom(72.0f);
+    inner.removeFromBottom(30.0f);
+    const FrequencyAxis axis{20.0, std::min(20000.0, analysis.sampleRate * 0.5), inner};
+
+    const auto frequencies = displayFrequencies(axis);
+    const auto in = smoothedSpectrum(analysis.inputSpectrum, frequencies);
+    const auto out = smoothedSpectrum(analysis.outputSpectrum, frequencies);
+    const Scale scale = spectrumScale(in, out, inner);
+
+    drawFrequencyGrid(g, axis, difference);
+    drawValueGrid(g, scale, 20.0f);
+    drawSpectrumCurves(g, in, out, frequencies, axis, scale);
+    drawToneChange(g, in, out, frequencies, axis, changeScale(in, out, difference));
 }
 
 void drawCard(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& caption,
