@@ -12,7 +12,9 @@ namespace cdvsig
 // A deterministic clean DI guitar take for measurements: plucked-string notes and strums
 // (Karplus-Strong strings excited by a pick-noise burst), a pause that leaves only the mains
 // hum and hiss, loud and soft playing. The four-second phrase repeats for longer renders.
-// Standard library only, so the benchmarks, tests and the plug-in host share it.
+// Standard library only, so the benchmarks, tests and the plug-in host share it. Its simple
+// strings stay as they are: the engine's reference hashes are measured on this take. The
+// renderer's demo plays the tuned string model of PluckedString.h instead.
 class PluckedGuitar
 {
 public:
