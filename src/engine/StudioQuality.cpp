@@ -1,6 +1,5 @@
 #include "StudioQuality.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -13,9 +12,10 @@ namespace
 constexpr float kButterworthDamping = 1.4144272f; // 1 / 0.707
 } // namespace
 
-void StudioQuality::prepare(float fs, ChannelDSPState& state)
+void StudioQuality::prepare(float sampleRate)
 {
-    StudioQualityChannel& ch = state.quality;
+    fs = sampleRate;
+    State& ch = state;
     ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
     ch.lowShelf.setCoefficient(onePoleUnclamped(95.0f, fs));
     ch.presence.setCoefficients(prewarpUnclamped(3600.0f, fs), 1.4285715f);
@@ -26,12 +26,12 @@ void StudioQuality::prepare(float fs, ChannelDSPState& state)
     ch.tiltSplit.setCoefficient(onePoleUnclamped(900.0f, fs));
 }
 
-void StudioQuality::reset(ChannelDSPState& state)
+void StudioQuality::reset()
 {
     tilt = 0.0f;
     tiltLow = 1.0f;
     tiltHigh = 1.0f;
-    StudioQualityChannel& ch = state.quality;
+    State& ch = state;
     ch.exciterIn.clear();
     ch.exciterOut.clear();
     ch.previousClipInput = splat(0.0f);
@@ -48,22 +48,23 @@ void StudioQuality::reset(ChannelDSPState& state)
     ch.tiltSplit.clear();
 }
 
-void StudioQuality::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void StudioQuality::setVoicing(const float* voicing)
 {
     const float exciterG = prewarp(voicing[exciterFreq], fs);
     const float airHighPassG = prewarp(voicing[airFreq], fs);
     const float airShelf = onePole(voicing[airFreq] + 1500.0f, fs);
     const float bodyG = prewarp(std::max(voicing[mudFreq] + 40.0f, 200.0f), fs);
-    StudioQualityChannel& ch = state.quality;
+    State& ch = state;
     ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
     ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
     ch.air.setCoefficient(airShelf);
     ch.body.setCoefficients(bodyG, 1.0f);
 }
 
-void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors,
-                                float levelerGainDb, float averageLevelDb, float largestActivity)
+void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
+                                float averageLevelDb, float largestActivity)
 {
+    const State& detectors = state;
     const float* c = ctx.voicing;
     const float q = ctx.quality;
     quality = q;
