@@ -26,7 +26,7 @@ float clamp01(float v)
 GuitarEngine::GuitarEngine()
 {
     activeVoicing = kPresets[0];
-    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / sampleRate) / 0.03f);
+    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / sampleRate) / 0.03f);
 }
 
 void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
@@ -36,8 +36,8 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
     forEachStage([fs](auto& stage) { stage.prepare(fs); });
 
     sampleSmoothCoef = rampCoef(0.015f, fs);
-    morphRate = 1.0f - std::exp(-static_cast<float>(kControlInterval) / (0.045f * fs));
-    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / fs) / 0.03f);
+    morphRate = 1.0f - std::exp(-static_cast<float>(kSliceLength) / (0.045f * fs));
+    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / fs) / 0.03f);
 
     voicingReady = false;
     reset();
@@ -116,7 +116,7 @@ void GuitarEngine::controlTick(int numChannels)
 
     ControlContext ctx;
     ctx.fs = sampleRate;
-    ctx.dt = kControlInterval / sampleRate;
+    ctx.dt = kSliceLength / sampleRate;
     ctx.voicing = activeVoicing.data();
     ctx.ns1 = macroSmooth.ns1;
     ctx.quality = macroSmooth.quality;
@@ -158,13 +158,13 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
     // so every stage runs both with one instruction stream; each lane meets the same
     // arithmetic in the same order as when a channel runs alone, sample by sample.
-    StereoSample x[kControlInterval] = {};
-    StereoSample v[kControlInterval];
-    float gain[kControlInterval];
-    float rev[kControlInterval];
-    float del[kControlInterval];
-    float bypassFade[kControlInterval];
-    SwellGlideModulation::Phases phases[kControlInterval];
+    StereoSample x[kSliceLength] = {};
+    StereoSample v[kSliceLength];
+    float gain[kSliceLength];
+    float rev[kSliceLength];
+    float del[kSliceLength];
+    float bypassFade[kSliceLength];
+    SwellGlideModulation::Phases phases[kSliceLength];
 
     const float* left = channelData[0] + offset;
     const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
@@ -225,25 +225,25 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
             v[i] = stereo(l, r);
         }
 
-    float dry[2][kControlInterval];
+    float dry[2][kSliceLength];
     for (int i = 0; i < length; ++i)
     {
         dry[0][i] = v[i][0];
         dry[1][i] = v[i][1];
     }
-    float wetReverb[2][kControlInterval];
-    float wetDelay[2][kControlInterval];
+    float wetReverb[2][kSliceLength];
+    float wetDelay[2][kSliceLength];
     const float* dryChannels[2] = {dry[0], dry[1]};
     float* reverbChannels[2] = {wetReverb[0], wetReverb[1]};
     float* delayChannels[2] = {wetDelay[0], wetDelay[1]};
     if (reverbActive)
         reverb.processSlice(dryChannels, reverbChannels, numChannels, length);
     else
-        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kControlInterval, 0.0f);
+        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kSliceLength, 0.0f);
     if (delayActive)
         tapeDelay.processSlice(dryChannels, delayChannels, numChannels, length);
     else
-        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kControlInterval, 0.0f);
+        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kSliceLength, 0.0f);
 
     const float reverbColumn = activeVoicing[reverbLevel];
     const float delayColumn = activeVoicing[delayLevel];
@@ -321,7 +321,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         if (controlCountdown <= 0)
         {
             controlTick(numChannels);
-            controlCountdown = kControlInterval;
+            controlCountdown = kSliceLength;
         }
         const int length = std::min(controlCountdown, numSamples - n);
         controlCountdown -= length;

@@ -26,8 +26,6 @@ namespace cdv
 class GuitarEngine
 {
 public:
-    static constexpr int kControlInterval = kSliceLength;
-
     GuitarEngine();
 
     void prepare(double sampleRate, int maxBlockSize);

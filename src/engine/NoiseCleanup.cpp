@@ -93,7 +93,7 @@ void NoiseCleanup::setVoicing(const float* voicing)
 void NoiseCleanup::tuneNotches(int mainsHz, float rate)
 {
     for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
-        state.notches.tune(h, prewarp(static_cast<float>((h + 1) * mainsHz), fs), kNotchDamping);
+        state.notches.tune(h, prewarp(static_cast<float>((h + 1) * mainsHz), rate), kNotchDamping);
     tunedMains = mainsHz;
 }
 
@@ -114,7 +114,7 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
 {
     const float* v = ctx.voicing;
     const float n = ctx.ns1;
-    const float fs = ctx.fs;
+    const float rate = ctx.fs;
     const float dt = ctx.dt;
 
     // Deepest band attenuation; the two top bands follow the voicing's hiss emphasis.
@@ -134,12 +134,12 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
         floorGainKey[2] = w;
     }
 
-    if (v[ns1ReleaseMs] != releaseKey[0] || fs != releaseKey[1])
+    if (v[ns1ReleaseMs] != releaseKey[0] || rate != releaseKey[1])
     {
         for (int l = 0; l < kBands; ++l)
-            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, fs);
+            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, rate);
         releaseKey[0] = v[ns1ReleaseMs];
-        releaseKey[1] = fs;
+        releaseKey[1] = rate;
     }
 
     if (dt != floorTickDt)

@@ -187,17 +187,18 @@ TEST(EngineFrame, VoicingLoadsAtOnceAfterPrepareThenMorphs)
     const auto& from = cdv::kPresets[7];
     const auto& to = cdv::kPresets[3];
     const int col = cdv::bell2Db; // -3.5 -> -1.0
-    e.process(ptrs, 2, 32, p, m);
+    constexpr int kTick = cdv::kSliceLength;
+    e.process(ptrs, 2, kTick, p, m);
     EXPECT_TRUE(e.isMorphing());
     EXPECT_EQ(e.getTargetVoicing(), to);
-    const float rate = 1.0f - std::exp(-32.0f / (0.045f * 48000.0f));
+    const float rate = 1.0f - std::exp(-static_cast<float>(kTick) / (0.045f * 48000.0f));
     EXPECT_NEAR(e.getActiveVoicing()[col], from[col] + rate * (to[col] - from[col]), 1e-5);
 
-    // After 45 ms (about 67 ticks) a column has covered 1 - 1/e of the way.
+    // After 45 ms (68 ticks of 32 samples) a column has covered 1 - 1/e of the way.
     for (int t = 1; t < 68; ++t)
-        e.process(ptrs, 2, 32, p, m);
+        e.process(ptrs, 2, kTick, p, m);
     const float covered = (e.getActiveVoicing()[col] - from[col]) / (to[col] - from[col]);
-    EXPECT_NEAR(covered, 1.0f - std::exp(-68.0f * 32.0f / (0.045f * 48000.0f)), 1e-3);
+    EXPECT_NEAR(covered, 1.0f - std::exp(-68.0f * kTick / (0.045f * 48000.0f)), 1e-3);
     EXPECT_TRUE(e.isMorphing());
 
     for (int t = 0; t < 2000 && e.isMorphing(); ++t)
@@ -271,7 +272,8 @@ TEST(EngineFrame, BypassFadesToDryThenLeavesBufferUntouched)
     l = input;
     r = input;
     e.process(ptrs, 2, 256, p, m);
-    EXPECT_EQ(e.getControlCountdown(), 32 - 256 % 32 == 32 ? 0 : 32 - 256 % 32);
+    EXPECT_EQ(e.getControlCountdown(),
+              (cdv::kSliceLength - 256 % cdv::kSliceLength) % cdv::kSliceLength);
     EXPECT_NEAR(l[1], input[1], 0.02f * std::fabs(input[1]) + 1e-6f);
     EXPECT_LT(e.getMixSmooth().bypassFade, 1.0f);
 }

@@ -16,7 +16,7 @@ using cdvtest::toneAmplitude;
 namespace
 {
 
-// The clean-up stage on its own with a control tick every 32 samples; step() feeds the left
+// The clean-up stage on its own with a control tick every slice; step() feeds the left
 // lane (the right lane carries silence) and ticks as a mono frame does.
 struct CleanupRig
 {

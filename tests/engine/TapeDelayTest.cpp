@@ -31,7 +31,7 @@ VoicingRow plainRow(std::initializer_list<std::pair<int, float>> changes = {})
     return row;
 }
 
-// The delay stage on its own; the control tick is run every 32 samples as the engine does.
+// The delay stage on its own; the control tick is run once per slice as the engine does.
 struct DelayRig
 {
     float fs;
