@@ -1,4 +1,5 @@
 #include "GuitarEngine.h"
+#include "Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ void GuitarEngine::setVoicing()
 {
     const float* v = activeVoicing.data();
     forEachStage([v](auto& stage) { stage.setVoicing(v); });
-    voicingTrim = std::pow(10.0f, v[trimDb] / 20.0f);
+    voicingTrim = dbToGain(v[trimDb]);
 }
 
 void GuitarEngine::loadVoicing(int preset)
@@ -304,8 +305,8 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
 
     // NaN and anything below -24 dB fall to the -24 dB floor.
     const float outputGain = params.outputGainDb >= -24.0f
-                                 ? std::pow(10.0f, std::min(params.outputGainDb, 12.0f) / 20.0f)
-                                 : std::pow(10.0f, -24.0f / 20.0f);
+                                 ? dbToGain(std::min(params.outputGainDb, 12.0f))
+                                 : dbToGain(-24.0f);
     mixTarget.outputGain = outputGain * voicingTrim;
     mixTarget.reverbMix = clamp01(params.reverbMix);
     mixTarget.delayMix = clamp01(params.delayMix);

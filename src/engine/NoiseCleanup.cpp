@@ -1,4 +1,5 @@
 #include "NoiseCleanup.h"
+#include "Decibels.h"
 
 #include "Voicings.h"
 
@@ -125,10 +126,10 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
     if (n != floorGainKey[0] || range != floorGainKey[1] || w != floorGainKey[2])
     {
         for (int l = 0; l < 4; ++l)
-            bandFloorGain[l] = std::pow(10.0f, -n * range / 20.0f);
-        bandFloorGain[4] = std::pow(10.0f, -1.05f * n * range / 20.0f);
-        bandFloorGain[5] = std::pow(10.0f, -1.1f * w * n * range / 20.0f);
-        bandFloorGain[6] = std::pow(10.0f, -1.15f * w * n * range / 20.0f);
+            bandFloorGain[l] = dbToGain(-n * range);
+        bandFloorGain[4] = dbToGain(-1.05f * n * range);
+        bandFloorGain[5] = dbToGain(-1.1f * w * n * range);
+        bandFloorGain[6] = dbToGain(-1.15f * w * n * range);
         floorGainKey[0] = n;
         floorGainKey[1] = range;
         floorGainKey[2] = w;
@@ -144,8 +145,8 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
 
     if (dt != floorTickDt)
     {
-        floorTick.riseFast = std::pow(10.0f, 30.0f * dt / 20.0f);
-        floorTick.riseSlow = std::pow(10.0f, 6.0f * dt / 20.0f);
+        floorTick.riseFast = dbToGain(30.0f * dt);
+        floorTick.riseSlow = dbToGain(6.0f * dt);
         floorTick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
         floorTick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
         floorTick.warmUp = floorTick.ticksPerSecond / 10;
@@ -154,9 +155,8 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
 
     if (n != thresholdKey[0] || v[ns1ThresholdDb] != thresholdKey[1])
     {
-        thresholdFactor =
-            std::pow(10.0f, (3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f)) / 20.0f);
-        gateFactor = std::pow(10.0f, v[ns1ThresholdDb] / 20.0f);
+        thresholdFactor = dbToGain(3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f));
+        gateFactor = dbToGain(v[ns1ThresholdDb]);
         thresholdKey[0] = n;
         thresholdKey[1] = v[ns1ThresholdDb];
     }
@@ -217,8 +217,8 @@ void NoiseCleanup::learnConfidence(float largestActivity)
     const float other = detectedMains == 60 ? e50 : e60;
     if (largestActivity < 0.3f && mains > 3e-6f)
     {
-        const float standOut = 20.0f * std::log10(std::max(mains, 1e-9f)) -
-                               20.0f * std::log10(std::max(other + 1e-9f, 1e-9f));
+        const float standOut =
+            gainToDb(std::max(mains, 1e-9f)) - gainToDb(std::max(other + 1e-9f, 1e-9f));
         const float vote = std::clamp((standOut - 2.0f) / 5.0f, 0.0f, 1.0f);
         confidence += 0.05f * (vote - confidence);
     }

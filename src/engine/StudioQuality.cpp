@@ -1,4 +1,5 @@
 #include "StudioQuality.h"
+#include "Decibels.h"
 
 #include "Voicings.h"
 
@@ -70,18 +71,18 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
     quality = q;
 
     // The drive follows the playing level so that quiet and loud guitars excite alike.
-    const float levelComp = std::clamp(
-        std::pow(10.0f, (-18.0f - (levelerGainDb + averageLevelDb)) / 20.0f), 0.5f, 8.0f);
+    const float levelComp =
+        std::clamp(dbToGain(-18.0f - (levelerGainDb + averageLevelDb)), 0.5f, 8.0f);
     drive = (2.0f + 6.0f * q) * c[exciterDrive] * levelComp;
     harmonicMix = 5.0f * q;
 
     // Recomputed only while the smoothed macro moves.
     if (q != gainKey)
     {
-        gainAir = std::pow(10.0f, 5.0f * q / 20.0f);
-        gainPresence = std::pow(10.0f, 2.5f * q / 20.0f);
-        gainBody = std::pow(10.0f, -2.5f * q / 20.0f);
-        gainLow = std::pow(10.0f, 1.5f * q / 20.0f);
+        gainAir = dbToGain(5.0f * q);
+        gainPresence = dbToGain(2.5f * q);
+        gainBody = dbToGain(-2.5f * q);
+        gainLow = dbToGain(1.5f * q);
         gainKey = q;
     }
 
@@ -89,8 +90,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
     float target = 1.5f;
     if (largestActivity > 0.5f)
     {
-        const float high = 20.0f * std::log10(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
-        const float low = 20.0f * std::log10(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
+        const float high = gainToDb(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
+        const float low = gainToDb(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
         const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }
@@ -100,8 +101,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
         tiltRateDt = ctx.dt;
     }
     tilt += tiltRate * (target * q - tilt);
-    tiltLow = std::pow(10.0f, -0.5f * tilt / 20.0f);
-    tiltHigh = std::pow(10.0f, 0.5f * tilt / 20.0f);
+    tiltLow = dbToGain(-0.5f * tilt);
+    tiltHigh = dbToGain(0.5f * tilt);
 }
 
 } // namespace cdv

@@ -1,4 +1,5 @@
 #include "VoicingEq.h"
+#include "Decibels.h"
 
 #include "Voicings.h"
 
@@ -16,7 +17,7 @@ constexpr float kHighPassDamping = 1.0f / 0.707f;
 // The voicing's gains are applied 1.6 times over: the table is written in gentle steps.
 float voicingGain(float db)
 {
-    return std::pow(10.0f, 1.6f * db / 20.0f);
+    return dbToGain(1.6f * db);
 }
 
 } // namespace
