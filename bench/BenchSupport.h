@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DenormalMode.h"
 #include "engine/EngineParams.h"
 #include "engine/GuitarEngine.h"
 #include "signals/Noise.h"
@@ -10,40 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 // Helpers shared by every benchmark group: inputs, the denormal mode and the per-frame counter.
 namespace cdvbench
 {
 
-// The processor runs the engine with denormals flushed to zero (and read as zero); the
-// benchmarks do the same unless they measure what happens without it. Restores the mode.
-class DenormalMode
-{
-public:
-    explicit DenormalMode(bool flush)
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-        _mm_setcsr(flush ? (saved | 0x8040u) : (saved & ~0x8040u));
-#else
-        (void)flush;
-#endif
-    }
-    ~DenormalMode()
-    {
-#if defined(__SSE__)
-        _mm_setcsr(saved);
-#endif
-    }
-    DenormalMode(const DenormalMode&) = delete;
-    DenormalMode& operator=(const DenormalMode&) = delete;
-
-private:
-    unsigned saved = 0;
-};
+// The benchmarks flush denormals as the processor does, unless they measure what happens
+// without it.
+using cdv::DenormalMode;
 
 // A stereo DI take: the plucked guitar, the right side a little later and quieter.
 struct StereoTake

@@ -1,5 +1,4 @@
 #include "BenchSupport.h"
-#include "engine/ChannelDSPState.h"
 #include "engine/NoiseCleanup.h"
 #include "engine/PitchPeakTamer.h"
 #include "engine/StereoSample.h"
@@ -49,21 +48,20 @@ void cleanupTamerEq(benchmark::State& state)
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
-    cdv::ChannelDSPState dsp;
     const cdv::VoicingRow& row = cdv::kPresets[6];
-    cleanup.prepare(fs, dsp);
-    tamer.prepare(fs, dsp);
-    eq.prepare(fs, dsp);
-    cleanup.reset(dsp);
-    tamer.reset(dsp);
-    eq.reset(dsp);
-    cleanup.updateCoefficients(row.data(), fs, dsp);
-    tamer.updateCoefficients(row.data(), fs, dsp);
-    eq.updateCoefficients(row.data(), fs, dsp);
+    cleanup.prepare(fs);
+    tamer.prepare(fs);
+    eq.prepare(fs);
+    cleanup.reset();
+    tamer.reset();
+    eq.reset();
+    cleanup.setVoicing(row.data());
+    tamer.setVoicing(row.data());
+    eq.setVoicing(row.data());
 
     cdv::ControlContext ctx;
     ctx.fs = fs;
-    ctx.dt = 32.0f / fs;
+    ctx.dt = cdv::kSliceLength / fs;
     ctx.voicing = row.data();
     const float amount = state.range(2) != 0 ? 1.0f : 0.0f;
     ctx.ns1 = amount;
@@ -79,21 +77,21 @@ void cleanupTamerEq(benchmark::State& state)
     size_t pos = 0;
     for (auto _ : state)
     {
-        for (int n = 0; n < blockSize; n += 32)
+        for (int n = 0; n < blockSize; n += cdv::kSliceLength)
         {
-            cleanup.controlTick(ctx, dsp, numChannels);
+            cleanup.controlTick(ctx);
             tamer.controlTick(ctx);
-            // Each stage over the 32-sample slice before the next, as the engine runs them.
+            // Each stage over the slice before the next, as the engine runs them.
             cdv::StereoSample* v = buffer.data() + n;
             const cdv::StereoSample* x = signal.data() + pos + static_cast<size_t>(n);
-            for (int i = 0; i < 32; ++i)
-                v[i] = runCleanup ? cleanup.process(dsp.clean, x[i]) : x[i];
+            for (int i = 0; i < cdv::kSliceLength; ++i)
+                v[i] = runCleanup ? cleanup.process(x[i]) : x[i];
             if (runTamer && tamer.active())
-                for (int i = 0; i < 32; ++i)
-                    v[i] = tamer.process(dsp.pitchPeak, v[i]);
+                for (int i = 0; i < cdv::kSliceLength; ++i)
+                    v[i] = tamer.process(v[i]);
             if (runEq)
-                for (int i = 0; i < 32; ++i)
-                    v[i] = eq.process(dsp.eq, v[i]);
+                for (int i = 0; i < cdv::kSliceLength; ++i)
+                    v[i] = eq.process(v[i]);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();

@@ -1,9 +1,8 @@
-// Cost of the dynamics and enhancement stages, each on its own with a control tick every 32
-// samples as in the engine, and of the whole dry chain through the engine (reverb and delay
+// Cost of the dynamics and enhancement stages, each on its own with a control tick every
+// slice as in the engine, and of the whole dry chain through the engine (reverb and delay
 // off). "per_frame" is the CPU time for one sample of all channels together.
 // The phrase benchmarks also report the gain-reduction meter over a plucked test phrase.
 #include "BenchSupport.h"
-#include "engine/ChannelDSPState.h"
 #include "engine/GuitarEngine.h"
 #include "engine/StereoSample.h"
 #include "engine/Voicings.h"
@@ -52,7 +51,7 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
 {
     cdv::ControlContext ctx;
     ctx.fs = kRate;
-    ctx.dt = 32.0f / kRate;
+    ctx.dt = cdv::kSliceLength / kRate;
     ctx.voicing = cdv::kPresets[voicing].data();
     ctx.quality = quality;
     ctx.aggression = aggression;
@@ -61,7 +60,7 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     return ctx;
 }
 
-// Runs one stage on both channels, ticking every 32 samples. The channels come side by side
+// Runs one stage on both channels, ticking once per slice. The channels come side by side
 // in one vector, as the engine carries them; a stage that takes them apart does so itself.
 template <typename Tick, typename Sample>
 void runStereo(benchmark::State& state, Tick tick, Sample sample)
@@ -76,7 +75,7 @@ void runStereo(benchmark::State& state, Tick tick, Sample sample)
     {
         for (int n = 0; n < kBlock; ++n)
         {
-            if ((n & 31) == 0)
+            if (n % cdv::kSliceLength == 0)
                 tick();
             cdv::StereoSample v = input[static_cast<size_t>(n)];
             sample(v);
@@ -88,33 +87,31 @@ void runStereo(benchmark::State& state, Tick tick, Sample sample)
 
 void BM_SwellGlideModulation(benchmark::State& state)
 {
-    static cdv::ChannelDSPState dsp;
     const int voicing = static_cast<int>(state.range(0));
     cdv::SwellGlideModulation stage;
-    stage.prepare(kRate, dsp);
-    stage.reset(dsp);
-    stage.updateCoefficients(cdv::kPresets[voicing].data(), kRate, dsp);
+    stage.prepare(kRate);
+    stage.reset();
+    stage.setVoicing(cdv::kPresets[voicing].data());
     const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
     const cdv::StereoSample gate = cdv::splat(0.001f);
     runStereo(
         state, [&] { stage.controlTick(ctx); },
-        [&](cdv::StereoSample& v) { v = stage.process(dsp.mod, v, gate, stage.advancePhases()); });
+        [&](cdv::StereoSample& v) { v = stage.process(v, gate, stage.advancePhases()); });
 }
 
 void BM_Aggression(benchmark::State& state)
 {
-    static cdv::ChannelDSPState dsp;
     const float amount = static_cast<float>(state.range(0)) / 100.0f;
     cdv::Aggression stage;
-    stage.prepare(kRate, dsp);
-    stage.reset(dsp);
-    stage.updateCoefficients(cdv::kPresets[0].data(), kRate, dsp);
+    stage.prepare(kRate);
+    stage.reset();
+    stage.setVoicing(cdv::kPresets[0].data());
     const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
     const cdv::StereoSample fastEnv = cdv::splat(0.4f);
     const cdv::StereoSample slowEnv = cdv::splat(0.2f);
     runStereo(
         state, [&] { stage.controlTick(ctx); },
-        [&](cdv::StereoSample& v) { v = stage.process(dsp.aggression, v, fastEnv, slowEnv); });
+        [&](cdv::StereoSample& v) { v = stage.process(v, fastEnv, slowEnv); });
 }
 
 void BM_LevelerCompressor(benchmark::State& state)
@@ -136,12 +133,11 @@ void BM_LevelerCompressor(benchmark::State& state)
 
 void BM_StudioQualityAndWidth(benchmark::State& state)
 {
-    static cdv::ChannelDSPState dsp;
     cdv::StudioQuality stage;
     cdv::StereoWidth width;
-    stage.prepare(kRate, dsp);
-    stage.reset(dsp);
-    stage.updateCoefficients(cdv::kPresets[3].data(), kRate, dsp);
+    stage.prepare(kRate);
+    stage.reset();
+    stage.setVoicing(cdv::kPresets[3].data());
     width.prepare(kRate);
     width.reset();
     const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);
@@ -149,12 +145,12 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
         state,
         [&]
         {
-            stage.controlTick(ctx, dsp.quality, 0.0f, -18.0f, 1.0f);
+            stage.controlTick(ctx, 0.0f, -18.0f, 1.0f);
             width.controlTick(ctx);
         },
         [&](cdv::StereoSample& v)
         {
-            v = stage.process(dsp.quality, v);
+            v = stage.process(v);
             float left = v[0];
             float right = v[1];
             width.process(left, right);

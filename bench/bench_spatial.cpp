@@ -1,7 +1,6 @@
-// Cost of the two time effects, each on its own, with a control tick every 32 samples as in
+// Cost of the two time effects, each on its own, with a control tick every slice as in
 // the engine. "per_frame" is the CPU time for one sample of all channels together.
 #include "BenchSupport.h"
-#include "engine/ChannelDSPState.h"
 #include "engine/ControlContext.h"
 #include "engine/Voicings.h"
 
@@ -20,7 +19,7 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
 {
     cdv::ControlContext ctx;
     ctx.fs = kRate;
-    ctx.dt = 32.0f / kRate;
+    ctx.dt = cdv::kSliceLength / kRate;
     ctx.voicing = cdv::kPresets[1].data(); // a voicing with ping-pong and wow
     ctx.params = &params;
     ctx.numChannels = numChannels;
@@ -28,8 +27,7 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
 }
 
 template <typename Stage>
-void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
-              const cdv::ControlContext& ctx)
+void runStage(benchmark::State& state, Stage& stage, const cdv::ControlContext& ctx)
 {
     cdvbench::DenormalMode ftz(true);
     const int numChannels = ctx.numChannels;
@@ -44,7 +42,7 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
             stage.controlTick(ctx);
             const float* dry[2] = {left.data() + n, right.data() + n};
             float* wet[2] = {wetLeft.data() + n, wetRight.data() + n};
-            stage.processSlice(dsp, dry, wet, numChannels, cdv::kSliceLength);
+            stage.processSlice(dry, wet, numChannels, cdv::kSliceLength);
         }
         benchmark::DoNotOptimize(wetLeft.data());
         benchmark::DoNotOptimize(wetRight.data());
@@ -55,23 +53,21 @@ void runStage(benchmark::State& state, Stage& stage, cdv::ChannelDSPState& dsp,
 
 void BM_Reverb(benchmark::State& state)
 {
-    static cdv::ChannelDSPState dsp;
     cdv::SpatialReverb reverb;
     cdv::EngineParams params;
-    reverb.prepare(kRate, dsp);
-    reverb.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
-    runStage(state, reverb, dsp, makeContext(params, static_cast<int>(state.range(0))));
+    reverb.prepare(kRate);
+    reverb.setVoicing(cdv::kPresets[1].data());
+    runStage(state, reverb, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 void BM_TapeDelay(benchmark::State& state)
 {
-    static cdv::ChannelDSPState dsp;
     cdv::TapeDelay delay;
     cdv::EngineParams params;
-    delay.prepare(kRate, dsp);
-    delay.reset(dsp);
-    delay.updateCoefficients(cdv::kPresets[1].data(), kRate, dsp);
-    runStage(state, delay, dsp, makeContext(params, static_cast<int>(state.range(0))));
+    delay.prepare(kRate);
+    delay.reset();
+    delay.setVoicing(cdv::kPresets[1].data());
+    runStage(state, delay, makeContext(params, static_cast<int>(state.range(0))));
 }
 
 } // namespace

@@ -1,25 +1,25 @@
 #include "Aggression.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 namespace cdv
 {
 
-void Aggression::prepare(float fs, ChannelDSPState& state)
+void Aggression::prepare(float sampleRate)
 {
-    state.aggression.lowPass.setCoefficient(onePoleUnclamped(3000.0f, fs));
+    fs = sampleRate;
+    state.lowPass.setCoefficient(onePoleUnclamped(3000.0f, fs));
 }
 
-void Aggression::reset(ChannelDSPState& state)
+void Aggression::reset()
 {
-    state.aggression.presence.clear();
-    state.aggression.lowPass.clear();
+    state.presence.clear();
+    state.lowPass.clear();
 }
 
-void Aggression::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void Aggression::setVoicing(const float* voicing)
 {
-    state.aggression.presence.setCoefficients(prewarp(voicing[biteFreq], fs), 0.8333333f);
+    state.presence.setCoefficients(prewarp(voicing[biteFreq], fs), 0.8333333f);
 }
 
 void Aggression::controlTick(const ControlContext& ctx)

@@ -7,34 +7,35 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the stage for both channels, side by side.
-struct AggressionChannel
-{
-    StereoSvf presence;
-    StereoOnePole lowPass;
-};
-
 // Aggression, a bipolar macro. Bite (above neutral) adds saturated presence and pushes pick
 // transients up; soft (below neutral) pulls transients down and dulls their top end.
 // Close to neutral the signal passes untouched.
 class Aggression
 {
 public:
+    // The filters of both channels, side by side.
+    struct State
+    {
+        StereoSvf presence;
+        StereoOnePole lowPass;
+    };
+
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState& state);
+    void prepare(float fs);
     // Per-channel reset values.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
-    // Control-rate values, every 32 samples.
+    void setVoicing(const float* voicing);
+    // Control-rate values, once per slice.
     void controlTick(const ControlContext& ctx);
 
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
+
     // fastEnv and slowEnv are the attack envelopes from the modulation stage.
-    StereoSample process(AggressionChannel& ch, StereoSample v, StereoSample fastEnv,
-                         StereoSample slowEnv)
+    StereoSample process(StereoSample v, StereoSample fastEnv, StereoSample slowEnv)
     {
+        State& ch = state;
         StereoSample r = (fastEnv - slowEnv) / (slowEnv + 1e-5f);
         r = pick(r < 0.0f, splat(0.0f), pick(r > 3.0f, splat(3.0f), r));
         const StereoSample r1 = pick(r < 1.0f, r, splat(1.0f));
@@ -59,6 +60,8 @@ public:
     }
 
 private:
+    State state;
+    float fs = 48000.0f;
     float amount = 0.0f; // smoothed macro, -1..+1
     float drive = 1.0f;
     float biteMix = 0.0f;

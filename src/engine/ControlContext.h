@@ -13,7 +13,7 @@ constexpr int kSliceLength = 32;
 struct ControlContext
 {
     float fs = 48000.0f;
-    float dt = 32.0f / 48000.0f;
+    float dt = kSliceLength / 48000.0f;
     const float* voicing = nullptr;
     float ns1 = 0.0f;        // smoothed, 0..1
     float quality = 0.0f;    // smoothed, 0..1

@@ -6,7 +6,7 @@
 
 // The four filter primitives every stage is built from, and the helpers that turn
 // frequencies and time constants into their coefficients. Coefficient helpers call
-// transcendental functions and belong to prepare, updateCoefficients and control ticks;
+// transcendental functions and belong to prepare, setVoicing and control ticks;
 // the per-sample members are multiply-adds only.
 namespace cdv
 {

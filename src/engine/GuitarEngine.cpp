@@ -1,4 +1,5 @@
 #include "GuitarEngine.h"
+#include "Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,28 +27,18 @@ float clamp01(float v)
 GuitarEngine::GuitarEngine()
 {
     activeVoicing = kPresets[0];
-    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / sampleRate) / 0.03f);
+    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / sampleRate) / 0.03f);
 }
 
 void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
 {
     sampleRate = static_cast<float>(std::max(newSampleRate, 8000.0));
     const float fs = sampleRate;
-
-    cleanup.prepare(fs, state);
-    pitchPeak.prepare(fs, state);
-    voicingEq.prepare(fs, state);
-    modulation.prepare(fs, state);
-    aggression.prepare(fs, state);
-    leveler.prepare(fs);
-    studioQuality.prepare(fs, state);
-    stereoWidth.prepare(fs);
-    reverb.prepare(fs, state);
-    tapeDelay.prepare(fs, state);
+    forEachStage([fs](auto& stage) { stage.prepare(fs); });
 
     sampleSmoothCoef = rampCoef(0.015f, fs);
-    morphRate = 1.0f - std::exp(-static_cast<float>(kControlInterval) / (0.045f * fs));
-    macroSmoothCoef = 1.0f - std::exp(-(kControlInterval / fs) / 0.03f);
+    morphRate = 1.0f - std::exp(-static_cast<float>(kSliceLength) / (0.045f * fs));
+    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / fs) / 0.03f);
 
     voicingReady = false;
     reset();
@@ -55,16 +46,7 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
 
 void GuitarEngine::reset()
 {
-    cleanup.reset(state);
-    pitchPeak.reset(state);
-    voicingEq.reset(state);
-    modulation.reset(state);
-    aggression.reset(state);
-    leveler.reset();
-    studioQuality.reset(state);
-    stereoWidth.reset();
-    clearReverb();
-    tapeDelay.reset(state);
+    forEachStage([](auto& stage) { stage.reset(); });
 
     controlCountdown = 0;
     nonFiniteSeen = false;
@@ -74,23 +56,14 @@ void GuitarEngine::reset()
 
 void GuitarEngine::clearReverb()
 {
-    reverb.clear(state.reverb[0]);
-    reverb.clear(state.reverb[1]);
+    reverb.reset();
 }
 
-void GuitarEngine::updateCoefficients()
+void GuitarEngine::setVoicing()
 {
     const float* v = activeVoicing.data();
-    const float fs = sampleRate;
-    cleanup.updateCoefficients(v, fs, state);
-    pitchPeak.updateCoefficients(v, fs, state);
-    voicingEq.updateCoefficients(v, fs, state);
-    modulation.updateCoefficients(v, fs, state);
-    aggression.updateCoefficients(v, fs, state);
-    studioQuality.updateCoefficients(v, fs, state);
-    reverb.updateCoefficients(v, fs, state);
-    tapeDelay.updateCoefficients(v, fs, state);
-    voicingTrim = std::pow(10.0f, v[trimDb] / 20.0f);
+    forEachStage([v](auto& stage) { stage.setVoicing(v); });
+    voicingTrim = dbToGain(v[trimDb]);
 }
 
 void GuitarEngine::loadVoicing(int preset)
@@ -104,7 +77,7 @@ void GuitarEngine::loadVoicing(int preset)
         voicingReady = true;
         morphPending = false;
         presetIndex = preset;
-        updateCoefficients();
+        setVoicing();
     }
     else if (preset != presetIndex)
     {
@@ -132,51 +105,50 @@ void GuitarEngine::controlTick(int numChannels)
             morphPending = false;
         }
         activeVoicing = currentVoicing;
-        updateCoefficients();
+        setVoicing();
     }
 
     const float a = macroSmoothCoef;
     const float aggressionTarget =
         lastParams.aggression < 0.0f ? -1.0f : 2.0f * std::min(lastParams.aggression, 1.0f) - 1.0f;
-    const float macroTarget[4] = {clamp01(lastParams.ns1), clamp01(lastParams.quality),
-                                  aggressionTarget, clamp01(lastParams.leveler)};
-    for (int i = 0; i < 4; ++i)
-        macroSmooth[i] += a * (macroTarget[i] - macroSmooth[i]);
+    const Macros macroTarget{clamp01(lastParams.ns1), clamp01(lastParams.quality), aggressionTarget,
+                             clamp01(lastParams.leveler)};
+    macroSmooth.approach(macroTarget, a);
 
     ControlContext ctx;
     ctx.fs = sampleRate;
-    ctx.dt = kControlInterval / sampleRate;
+    ctx.dt = kSliceLength / sampleRate;
     ctx.voicing = activeVoicing.data();
-    ctx.ns1 = macroSmooth[0];
-    ctx.quality = macroSmooth[1];
-    ctx.aggression = macroSmooth[2];
-    ctx.leveler = macroSmooth[3];
+    ctx.ns1 = macroSmooth.ns1;
+    ctx.quality = macroSmooth.quality;
+    ctx.aggression = macroSmooth.aggression;
+    ctx.leveler = macroSmooth.leveler;
     ctx.params = &lastParams;
     ctx.numChannels = numChannels;
 
-    cleanup.controlTick(ctx, state, numChannels);
+    // In signal order: the leveler and Studio Quality read what the clean-up and the leveler
+    // have just made at this tick.
+    cleanup.controlTick(ctx);
     pitchPeak.controlTick(ctx);
+    voicingEq.controlTick(ctx);
     modulation.controlTick(ctx);
     aggression.controlTick(ctx);
-    leveler.controlTick(ctx, state.clean.gateThreshold[0]);
-    studioQuality.controlTick(ctx, state.quality, leveler.levelerGainDb(), leveler.averageLevelDb(),
+    leveler.controlTick(ctx, cleanup.gateThreshold()[0]);
+    studioQuality.controlTick(ctx, leveler.levelerGainDb(), leveler.averageLevelDb(),
                               cleanup.largestActivity());
     stereoWidth.controlTick(ctx);
     reverb.controlTick(ctx);
     tapeDelay.controlTick(ctx);
 
-    reverbActive =
-        (lastParams.reverbOn && lastParams.reverbMix > 0.0f) || mixSmooth[1] * mixSmooth[3] > 1e-4f;
-    delayActive =
-        (lastParams.delayOn && lastParams.delayMix > 0.0f) || mixSmooth[2] * mixSmooth[4] > 1e-4f;
+    reverbActive = (lastParams.reverbOn && lastParams.reverbMix > 0.0f) ||
+                   mixSmooth.reverbMix * mixSmooth.reverbSwitch > 1e-4f;
+    delayActive = (lastParams.delayOn && lastParams.delayMix > 0.0f) ||
+                  mixSmooth.delayMix * mixSmooth.delaySwitch > 1e-4f;
     // An effect that has faded out is cleared, so switching it on again starts from silence.
     if (!reverbActive && reverbWasActive)
         clearReverb();
     if (!delayActive && delayWasActive)
-    {
-        tapeDelay.clear(state.delay[0]);
-        tapeDelay.clear(state.delay[1]);
-    }
+        tapeDelay.clear();
     reverbWasActive = reverbActive;
     delayWasActive = delayActive;
 }
@@ -187,29 +159,28 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
     // so every stage runs both with one instruction stream; each lane meets the same
     // arithmetic in the same order as when a channel runs alone, sample by sample.
-    StereoSample x[kControlInterval] = {};
-    StereoSample v[kControlInterval];
-    float gain[kControlInterval];
-    float rev[kControlInterval];
-    float del[kControlInterval];
-    float bypassFade[kControlInterval];
-    SwellGlideModulation::Phases phases[kControlInterval];
+    StereoSample x[kSliceLength] = {};
+    StereoSample v[kSliceLength];
+    float gain[kSliceLength];
+    float rev[kSliceLength];
+    float del[kSliceLength];
+    float bypassFade[kSliceLength];
+    SwellGlideModulation::Phases phases[kSliceLength];
 
     const float* left = channelData[0] + offset;
     const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
     // Locals, so the smoothers and the sum stay in registers rather than going through memory
     // on every sample (the slice's stores could alias the members).
-    float smooth[6];
-    std::copy(mixSmooth, mixSmooth + 6, smooth);
+    MixValues smooth = mixSmooth;
+    const MixValues target = mixTarget;
     float energy = inputEnergy;
     for (int i = 0; i < length; ++i)
     {
-        for (int k = 0; k < 6; ++k)
-            smooth[k] += sampleSmoothCoef * (mixTarget[k] - smooth[k]);
-        gain[i] = smooth[0];
-        rev[i] = smooth[1] * smooth[3];
-        del[i] = smooth[2] * smooth[4];
-        bypassFade[i] = smooth[5];
+        smooth.approach(target, sampleSmoothCoef);
+        gain[i] = smooth.outputGain;
+        rev[i] = smooth.reverbMix * smooth.reverbSwitch;
+        del[i] = smooth.delayMix * smooth.delaySwitch;
+        bypassFade[i] = smooth.bypassFade;
         const float l = left[i];
         energy += l * l;
         float r = 0.0f;
@@ -220,21 +191,21 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         }
         x[i] = stereo(l, r);
     }
-    std::copy(smooth, smooth + 6, mixSmooth);
+    mixSmooth = smooth;
     inputEnergy = energy;
     for (int i = 0; i < length; ++i)
         phases[i] = modulation.advancePhases();
 
-    cleanup.processSlice(state.clean, x, v, length, numChannels);
-    pitchPeak.processSlice(state.pitchPeak, v, length, numChannels);
+    cleanup.processSlice(x, v, length, numChannels);
+    pitchPeak.processSlice(v, length, numChannels);
     for (int i = 0; i < length; ++i)
-        v[i] = voicingEq.process(state.eq, v[i]);
-    const StereoSample gateThreshold = state.clean.gateThreshold;
+        v[i] = voicingEq.process(v[i]);
+    const StereoSample gateThreshold = cleanup.gateThreshold();
     for (int i = 0; i < length; ++i)
     {
-        v[i] = modulation.process(state.mod, v[i], gateThreshold, phases[i]);
+        v[i] = modulation.process(v[i], gateThreshold, phases[i]);
         // Aggression reads the attack envelopes of this very sample.
-        v[i] = aggression.process(state.aggression, v[i], state.mod.fastEnv, state.mod.slowEnv);
+        v[i] = aggression.process(v[i], modulation.fastEnvelope(), modulation.slowEnvelope());
     }
 
     for (int i = 0; i < length; ++i)
@@ -245,7 +216,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     }
 
     for (int i = 0; i < length; ++i)
-        v[i] = studioQuality.process(state.quality, v[i]);
+        v[i] = studioQuality.process(v[i]);
     if (numChannels == 2)
         for (int i = 0; i < length; ++i)
         {
@@ -255,25 +226,25 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
             v[i] = stereo(l, r);
         }
 
-    float dry[2][kControlInterval];
+    float dry[2][kSliceLength];
     for (int i = 0; i < length; ++i)
     {
         dry[0][i] = v[i][0];
         dry[1][i] = v[i][1];
     }
-    float wetReverb[2][kControlInterval];
-    float wetDelay[2][kControlInterval];
+    float wetReverb[2][kSliceLength];
+    float wetDelay[2][kSliceLength];
     const float* dryChannels[2] = {dry[0], dry[1]};
     float* reverbChannels[2] = {wetReverb[0], wetReverb[1]};
     float* delayChannels[2] = {wetDelay[0], wetDelay[1]};
     if (reverbActive)
-        reverb.processSlice(state, dryChannels, reverbChannels, numChannels, length);
+        reverb.processSlice(dryChannels, reverbChannels, numChannels, length);
     else
-        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kControlInterval, 0.0f);
+        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kSliceLength, 0.0f);
     if (delayActive)
-        tapeDelay.processSlice(state, dryChannels, delayChannels, numChannels, length);
+        tapeDelay.processSlice(dryChannels, delayChannels, numChannels, length);
     else
-        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kControlInterval, 0.0f);
+        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kSliceLength, 0.0f);
 
     const float reverbColumn = activeVoicing[reverbLevel];
     const float delayColumn = activeVoicing[delayLevel];
@@ -306,9 +277,9 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         return;
     numChannels = std::min(numChannels, 2);
 
-    if (params.bypass && mixSmooth[5] >= 0.9999f)
+    if (params.bypass && mixSmooth.bypassFade >= 0.9999f)
     {
-        mixSmooth[5] = 1.0f;
+        mixSmooth.bypassFade = 1.0f;
         wasBypassed = true;
         double sum = 0.0;
         for (int c = 0; c < numChannels; ++c)
@@ -326,7 +297,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
 
     loadVoicing(std::clamp(static_cast<int>(params.preset), 0, kNumPresets - 1));
 
-    cleanup.beginBlock(state);
+    cleanup.beginBlock();
     leveler.beginBlock();
     studioQuality.beginBlock();
     inputEnergy = 0.0f;
@@ -334,14 +305,14 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
 
     // NaN and anything below -24 dB fall to the -24 dB floor.
     const float outputGain = params.outputGainDb >= -24.0f
-                                 ? std::pow(10.0f, std::min(params.outputGainDb, 12.0f) / 20.0f)
-                                 : std::pow(10.0f, -24.0f / 20.0f);
-    mixTarget[0] = outputGain * voicingTrim;
-    mixTarget[1] = clamp01(params.reverbMix);
-    mixTarget[2] = clamp01(params.delayMix);
-    mixTarget[3] = params.reverbOn ? 1.0f : 0.0f;
-    mixTarget[4] = params.delayOn ? 1.0f : 0.0f;
-    mixTarget[5] = params.bypass ? 1.0f : 0.0f;
+                                 ? dbToGain(std::min(params.outputGainDb, 12.0f))
+                                 : dbToGain(-24.0f);
+    mixTarget.outputGain = outputGain * voicingTrim;
+    mixTarget.reverbMix = clamp01(params.reverbMix);
+    mixTarget.delayMix = clamp01(params.delayMix);
+    mixTarget.reverbSwitch = params.reverbOn ? 1.0f : 0.0f;
+    mixTarget.delaySwitch = params.delayOn ? 1.0f : 0.0f;
+    mixTarget.bypassFade = params.bypass ? 1.0f : 0.0f;
     lastParams = params;
 
     // Between two control ticks every control-rate value is fixed, so the samples up to the
@@ -351,7 +322,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         if (controlCountdown <= 0)
         {
             controlTick(numChannels);
-            controlCountdown = kControlInterval;
+            controlCountdown = kSliceLength;
         }
         const int length = std::min(controlCountdown, numSamples - n);
         controlCountdown -= length;
@@ -366,7 +337,7 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
     meters.inputLevelDb = levelDb(inputEnergy, count);
     meters.outputLevelDb = levelDb(outputEnergy, count);
     meters.gainReductionDb = leveler.blockMaxReductionDb();
-    meters.cleanReductionDb = cleanup.cleanReductionDb(state, numChannels);
+    meters.cleanReductionDb = cleanup.cleanReductionDb(numChannels);
     meters.harmonicsLevel = clamp01(studioQuality.blockMaxHarmonicsLevel(numChannels));
 }
 

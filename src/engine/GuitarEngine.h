@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Aggression.h"
-#include "ChannelDSPState.h"
 #include "ControlContext.h"
 #include "EngineMeters.h"
 #include "EngineParams.h"
 #include "LevelerCompressor.h"
 #include "NoiseCleanup.h"
 #include "PitchPeakTamer.h"
+#include "SmoothedValues.h"
 #include "SpatialReverb.h"
 #include "StereoWidth.h"
 #include "StudioQuality.h"
@@ -26,8 +26,6 @@ namespace cdv
 class GuitarEngine
 {
 public:
-    static constexpr int kControlInterval = kSliceLength;
-
     GuitarEngine();
 
     void prepare(double sampleRate, int maxBlockSize);
@@ -44,23 +42,41 @@ public:
     const VoicingRow& getTargetVoicing() const { return targetVoicing; }
     bool isMorphing() const { return morphPending; }
     int getPresetIndex() const { return presetIndex; }
-    const float* getMixSmooth() const { return mixSmooth; }
-    const float* getMacroSmooth() const { return macroSmooth; }
+    const MixValues& getMixSmooth() const { return mixSmooth; }
+    const Macros& getMacroSmooth() const { return macroSmooth; }
     bool isReverbActive() const { return reverbActive; }
     bool isDelayActive() const { return delayActive; }
     float getVoicingTrim() const { return voicingTrim; }
-    const ChannelDSPState& getState() const { return state; }
     int getControlCountdown() const { return controlCountdown; }
+    const NoiseCleanup& getCleanup() const { return cleanup; }
+    const SwellGlideModulation& getModulation() const { return modulation; }
+    const SpatialReverb& getReverb() const { return reverb; }
+    const TapeDelay& getTapeDelay() const { return tapeDelay; }
 
 private:
-    void updateCoefficients();
+    // Applies f to every stage, in signal order: the one list of the stages for the calls
+    // that look alike on all of them.
+    template <typename F> void forEachStage(F&& f)
+    {
+        f(cleanup);
+        f(pitchPeak);
+        f(voicingEq);
+        f(modulation);
+        f(aggression);
+        f(leveler);
+        f(studioQuality);
+        f(stereoWidth);
+        f(reverb);
+        f(tapeDelay);
+    }
+
+    void setVoicing();
     void controlTick(int numChannels);
     void loadVoicing(int preset);
     // Runs the samples [offset, offset + length) that fall between two control ticks.
     void processSlice(float* const* channelData, int numChannels, int offset, int length);
 
     float sampleRate = 48000.0f;
-    ChannelDSPState state;
 
     VoicingRow currentVoicing{};
     VoicingRow targetVoicing{};
@@ -73,11 +89,9 @@ private:
     float voicingTrim = 1.0f;
 
     EngineParams lastParams;
-    // Smoothed ns1, quality, aggression (-1..+1), leveler.
-    float macroSmooth[4] = {0.0f, 0.25f, 0.0f, 0.4f};
-    // Output gain, reverb mix, delay mix, reverb switch, delay switch, bypass fade.
-    float mixSmooth[6] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
-    float mixTarget[6] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    Macros macroSmooth;
+    MixValues mixSmooth;
+    MixValues mixTarget;
     float sampleSmoothCoef = 0.01f;
     int32_t controlCountdown = 0;
     bool wasBypassed = false;

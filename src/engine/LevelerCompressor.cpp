@@ -1,4 +1,5 @@
 #include "LevelerCompressor.h"
+#include "Decibels.h"
 
 #include "Voicings.h"
 
@@ -33,7 +34,7 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
     const float dt = ctx.dt;
 
     const float rms = std::sqrt(std::max(meanSquare, 1e-14f));
-    const float levelDb = 20.0f * std::log10(std::max(rms, 1e-9f));
+    const float levelDb = gainToDb(std::max(rms, 1e-9f));
     // Pauses neither raise the gain nor drag the average level down.
     const bool playing = std::sqrt(meanSquare) > 1.5f * gateThreshold0;
 
@@ -59,7 +60,7 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
         gainDb += (1.0f - std::exp(-dt / 0.05f)) * (0.0f - gainDb);
     }
 
-    levelerTarget = std::pow(10.0f, gainDb / 20.0f);
+    levelerTarget = dbToGain(gainDb);
     levelerCutDb = std::max(-gainDb, 0.0f);
     ratio = 1.0f + 4.0f * strength;
     slope = 1.0f - 1.0f / ratio;

@@ -18,6 +18,8 @@ public:
     void prepare(float fs);
     // Average level back to -24 dB, gains to unity, envelope cleared.
     void reset();
+    // The voicing's columns are read at the control ticks: no coefficient to set.
+    void setVoicing(const float* /*voicing*/) {}
     // gateThreshold0 is channel 0's gate threshold from the clean-up.
     void controlTick(const ControlContext& ctx, float gateThreshold0);
 

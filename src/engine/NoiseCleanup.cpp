@@ -1,6 +1,6 @@
 #include "NoiseCleanup.h"
+#include "Decibels.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -25,9 +25,10 @@ constexpr float kHarmonicDepth[NoiseCleanup::kNotches] = {1.0f, 0.95f, 0.85f, 0.
 
 } // namespace
 
-void NoiseCleanup::prepare(float fs, ChannelDSPState& state)
+void NoiseCleanup::prepare(float sampleRate)
 {
-    CleanupChannel& ch = state.clean;
+    fs = sampleRate;
+    State& ch = state;
     ch.inputEnv.setTimes(0.001f, 0.060f, fs);
     ch.mainsDetector[0].setCoefficients(prewarpUnclamped(50.0f, fs), kMainsDamping);
     ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
@@ -47,9 +48,9 @@ void NoiseCleanup::prepare(float fs, ChannelDSPState& state)
     tunedMains = 50;
 }
 
-void NoiseCleanup::reset(ChannelDSPState& state)
+void NoiseCleanup::reset()
 {
-    CleanupChannel& ch = state.clean;
+    State& ch = state;
     ch.dcX1 = splat(0.0f);
     ch.dcY1 = splat(0.0f);
     ch.inputEnv.clear();
@@ -85,26 +86,37 @@ void NoiseCleanup::reset(ChannelDSPState& state)
     maxActivity = 0.0f;
 }
 
-void NoiseCleanup::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void NoiseCleanup::setVoicing(const float* voicing)
 {
-    state.clean.mud.tune(voicing[mudFreq], kMudDamping, fs);
+    state.mud.tune(voicing[mudFreq], kMudDamping, fs);
 }
 
-void NoiseCleanup::tuneNotches(int mainsHz, float fs, ChannelDSPState& state)
+void NoiseCleanup::tuneNotches(int mainsHz, float rate)
 {
     for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
-        state.clean.notches.tune(h, prewarp(static_cast<float>((h + 1) * mainsHz), fs),
-                                 kNotchDamping);
+        state.notches.tune(h, prewarp(static_cast<float>((h + 1) * mainsHz), rate), kNotchDamping);
     tunedMains = mainsHz;
 }
 
-void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState& state, int numChannels)
+void NoiseCleanup::controlTick(const ControlContext& ctx)
+{
+    const float n = ctx.ns1;
+    engaged = n > 1e-4f;
+    refreshCaches(ctx);
+    const float largest = trackFloors(ctx.numChannels, n);
+    maxActivity = largest;
+    detectMains(ctx.fs);
+    learnConfidence(largest);
+    setNotchDepths(n, largest, ctx.voicing[humSensitivity]);
+    mudDepth = n * ctx.voicing[VoicingColumn::mudDepth];
+}
+
+void NoiseCleanup::refreshCaches(const ControlContext& ctx)
 {
     const float* v = ctx.voicing;
     const float n = ctx.ns1;
-    const float fs = ctx.fs;
+    const float rate = ctx.fs;
     const float dt = ctx.dt;
-    engaged = n > 1e-4f;
 
     // Deepest band attenuation; the two top bands follow the voicing's hiss emphasis.
     // The powers and exponentials below change only with the macro, the voicing or the rate;
@@ -114,46 +126,48 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState& state
     if (n != floorGainKey[0] || range != floorGainKey[1] || w != floorGainKey[2])
     {
         for (int l = 0; l < 4; ++l)
-            bandFloorGain[l] = std::pow(10.0f, -n * range / 20.0f);
-        bandFloorGain[4] = std::pow(10.0f, -1.05f * n * range / 20.0f);
-        bandFloorGain[5] = std::pow(10.0f, -1.1f * w * n * range / 20.0f);
-        bandFloorGain[6] = std::pow(10.0f, -1.15f * w * n * range / 20.0f);
+            bandFloorGain[l] = dbToGain(-n * range);
+        bandFloorGain[4] = dbToGain(-1.05f * n * range);
+        bandFloorGain[5] = dbToGain(-1.1f * w * n * range);
+        bandFloorGain[6] = dbToGain(-1.15f * w * n * range);
         floorGainKey[0] = n;
         floorGainKey[1] = range;
         floorGainKey[2] = w;
     }
 
-    if (v[ns1ReleaseMs] != releaseKey[0] || fs != releaseKey[1])
+    if (v[ns1ReleaseMs] != releaseKey[0] || rate != releaseKey[1])
     {
         for (int l = 0; l < kBands; ++l)
-            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, fs);
+            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, rate);
         releaseKey[0] = v[ns1ReleaseMs];
-        releaseKey[1] = fs;
+        releaseKey[1] = rate;
     }
 
     if (dt != floorTickDt)
     {
-        floorTick.riseFast = std::pow(10.0f, 30.0f * dt / 20.0f);
-        floorTick.riseSlow = std::pow(10.0f, 6.0f * dt / 20.0f);
+        floorTick.riseFast = dbToGain(30.0f * dt);
+        floorTick.riseSlow = dbToGain(6.0f * dt);
         floorTick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
         floorTick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
         floorTick.warmUp = floorTick.ticksPerSecond / 10;
         floorTickDt = dt;
     }
-    const NoiseFloorTick& tick = floorTick;
 
     if (n != thresholdKey[0] || v[ns1ThresholdDb] != thresholdKey[1])
     {
-        thresholdFactor =
-            std::pow(10.0f, (3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f)) / 20.0f);
-        gateFactor = std::pow(10.0f, v[ns1ThresholdDb] / 20.0f);
+        thresholdFactor = dbToGain(3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f));
+        gateFactor = dbToGain(v[ns1ThresholdDb]);
         thresholdKey[0] = n;
         thresholdKey[1] = v[ns1ThresholdDb];
     }
-    const float exponent = n + 2.0f;
+}
 
+float NoiseCleanup::trackFloors(int numChannels, float n)
+{
+    const NoiseFloorTick& tick = floorTick;
+    const float exponent = n + 2.0f;
     float largest = 0.0f;
-    CleanupChannel& ch = state.clean;
+    State& ch = state;
     for (int c = 0; c < numChannels; ++c)
     {
         const float inputLevel = ch.inputEnv.value[c];
@@ -178,59 +192,67 @@ void NoiseCleanup::controlTick(const ControlContext& ctx, ChannelDSPState& state
                     : std::max(bandFloorGain[l], std::pow(level / threshold, exponent));
         }
     }
-    maxActivity = largest;
+    return largest;
+}
 
-    // Mains detection on the first channel, with hysteresis so the choice does not flicker.
-    const float e50 = ch.mainsEnv[0].value[0];
-    const float e60 = ch.mainsEnv[1].value[0];
+void NoiseCleanup::detectMains(float rate)
+{
+    // On the first channel, with hysteresis so the choice does not flicker.
+    const float e50 = state.mainsEnv[0].value[0];
+    const float e60 = state.mainsEnv[1].value[0];
     if (detectedMains == 50 && e60 > 1.6f * e50)
         detectedMains = 60;
     else if (detectedMains == 60 && e50 > 1.6f * e60)
         detectedMains = 50;
     if (detectedMains != tunedMains)
-        tuneNotches(detectedMains, fs, state);
+        tuneNotches(detectedMains, rate);
+}
 
+void NoiseCleanup::learnConfidence(float largestActivity)
+{
     // Confidence only learns while the guitar is quiet, when the mains band stands clear.
+    const float e50 = state.mainsEnv[0].value[0];
+    const float e60 = state.mainsEnv[1].value[0];
     const float mains = detectedMains == 60 ? e60 : e50;
     const float other = detectedMains == 60 ? e50 : e60;
-    if (largest < 0.3f && mains > 3e-6f)
+    if (largestActivity < 0.3f && mains > 3e-6f)
     {
-        const float standOut = 20.0f * std::log10(std::max(mains, 1e-9f)) -
-                               20.0f * std::log10(std::max(other + 1e-9f, 1e-9f));
+        const float standOut =
+            gainToDb(std::max(mains, 1e-9f)) - gainToDb(std::max(other + 1e-9f, 1e-9f));
         const float vote = std::clamp((standOut - 2.0f) / 5.0f, 0.0f, 1.0f);
         confidence += 0.05f * (vote - confidence);
     }
+}
 
-    const float notchAmount =
-        (1.0f - 0.2f * largest) * std::min(0.99f, 1.25f * n * std::min(1.6f * confidence, 1.0f) *
-                                                      (0.75f + 0.25f * v[humSensitivity]));
+void NoiseCleanup::setNotchDepths(float n, float largestActivity, float sensitivity)
+{
+    const float notchAmount = (1.0f - 0.2f * largestActivity) *
+                              std::min(0.99f, 1.25f * n * std::min(1.6f * confidence, 1.0f) *
+                                                  (0.75f + 0.25f * sensitivity));
     int activeNotches = 0;
     for (int h = 0; h < kNotches; ++h)
     {
-        depth[h] = std::min(notchAmount * kHarmonicDepth[h], 0.99f);
-        if (depth[h] > 1e-4f)
+        const float depth = std::min(notchAmount * kHarmonicDepth[h], 0.99f);
+        if (depth > 1e-4f)
             activeNotches = h + 1;
-        state.clean.notches.setDepth(h, depth[h]);
+        state.notches.setDepth(h, depth);
     }
-    state.clean.notches.active = activeNotches;
-
-    mudDepth = n * v[VoicingColumn::mudDepth];
+    state.notches.active = activeNotches;
 }
 
-void NoiseCleanup::beginBlock(ChannelDSPState& state)
+void NoiseCleanup::beginBlock()
 {
-    state.clean.preEnergy = splat(0.0f);
-    state.clean.postEnergy = splat(0.0f);
+    state.preEnergy = splat(0.0f);
+    state.postEnergy = splat(0.0f);
 }
 
-float NoiseCleanup::cleanReductionDb(const ChannelDSPState& state, int numChannels) const
+float NoiseCleanup::reductionDb(StereoSample preEnergy, StereoSample postEnergy, int numChannels)
 {
     float largest = 0.0f;
-    const CleanupChannel& ch = state.clean;
     for (int c = 0; c < numChannels; ++c)
     {
-        const float pre = ch.preEnergy[c];
-        const float post = ch.postEnergy[c];
+        const float pre = preEnergy[c];
+        const float post = postEnergy[c];
         if (pre <= 1e-12f)
             continue;
         const float db = 10.0f * std::log10((pre + 1e-12f) / (post + 1e-12f));

@@ -14,91 +14,99 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the clean-up for both channels: lane c of every StereoSample is channel c. The
-// noise-floor trackers run at control ticks and are kept one per channel.
-struct CleanupChannel
-{
-    static constexpr int kNotches = 6;
-    static constexpr int kBands = BandSplit::kBands;
-
-    // DC blocker memory.
-    StereoSample dcX1 = splat(0.0f);
-    StereoSample dcY1 = splat(0.0f);
-    StereoEnvelope inputEnv;
-    NoiseFloorTracker broadband[2];
-    StereoSample gateThreshold = splat(0.001f);
-
-    // Mains detectors at 50 Hz [0] and 60 Hz [1], each with the envelope of its band. Only the
-    // first channel's are read.
-    StereoSvf mainsDetector[2];
-    StereoEnvelope mainsEnv[2];
-    // Hum notches at the first six harmonics of the mains.
-    NotchCascade notches;
-
-    StereoSvf mud;
-    StereoEnvelope mudBandEnv;
-    StereoEnvelope mudFullEnv;
-
-    BandSplit split;
-    StereoEnvelope bandEnv[kBands];
-    NoiseFloorTracker bandTracker[2][kBands];
-    StereoSample threshold[kBands] = {};
-    StereoSample targetGain[kBands];
-    StereoSample gain[kBands];
-    StereoSample hold[kBands] = {};
-    float activity[2] = {0.0f, 0.0f};
-
-    // Energy in and out of the stage over the current block, for the clean-up meter.
-    StereoSample preEnergy = splat(0.0f);
-    StereoSample postEnergy = splat(0.0f);
-};
-
 // NS1 clean-up: DC blocker, hum notches, dynamic mud cut and the seven-band noise expander.
 // Also yields each channel's gate threshold and activity for the later stages.
 class NoiseCleanup
 {
 public:
-    static constexpr int kNotches = CleanupChannel::kNotches;
-    static constexpr int kBands = CleanupChannel::kBands;
+    static constexpr int kNotches = 6;
+    static constexpr int kBands = BandSplit::kBands;
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
+    // What the clean-up remembers for both channels: lane c of every StereoSample is channel c. The
+    // noise-floor trackers run at control ticks and are kept one per channel.
+    struct State
+    {
+        // DC blocker memory.
+        StereoSample dcX1 = splat(0.0f);
+        StereoSample dcY1 = splat(0.0f);
+        StereoEnvelope inputEnv;
+        NoiseFloorTracker broadband[2];
+        StereoSample gateThreshold = splat(0.001f);
+
+        // Mains detectors at 50 Hz [0] and 60 Hz [1], each with the envelope of its band. Only the
+        // first channel's are read.
+        StereoSvf mainsDetector[2];
+        StereoEnvelope mainsEnv[2];
+        // Hum notches at the first six harmonics of the mains.
+        NotchCascade notches;
+
+        StereoSvf mud;
+        StereoEnvelope mudBandEnv;
+        StereoEnvelope mudFullEnv;
+
+        BandSplit split;
+        StereoEnvelope bandEnv[kBands];
+        NoiseFloorTracker bandTracker[2][kBands];
+        StereoSample threshold[kBands] = {};
+        StereoSample targetGain[kBands];
+        StereoSample gain[kBands];
+        StereoSample hold[kBands] = {};
+        float activity[2] = {0.0f, 0.0f};
+
+        // Energy in and out of the stage over the current block, for the clean-up meter.
+        StereoSample preEnergy = splat(0.0f);
+        StereoSample postEnergy = splat(0.0f);
+    };
+
     // Fixed coefficients for the sample rate (both channels); mains back to 50 Hz.
-    void prepare(float fs, ChannelDSPState& state);
+    void prepare(float fs);
     // Engine-wide and per-channel reset values; the detected mains frequency survives.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
-    // Control-rate values, every 32 samples.
-    void controlTick(const ControlContext& ctx, ChannelDSPState& state, int numChannels);
+    void setVoicing(const float* voicing);
+    // Control-rate values, once per slice; ticks the first ctx.numChannels channels.
+    void controlTick(const ControlContext& ctx);
 
     // Clears the block's clean-up energy sums.
-    void beginBlock(ChannelDSPState& state);
+    void beginBlock();
     // Energy removed in the block, in dB: the largest over the channels, 0..60.
-    float cleanReductionDb(const ChannelDSPState& state, int numChannels) const;
+    float cleanReductionDb(int numChannels) const
+    {
+        return reductionDb(state.preEnergy, state.postEnergy, numChannels);
+    }
+    // The meter's reading from the energy sums in and out of the stage.
+    static float reductionDb(StereoSample preEnergy, StereoSample postEnergy, int numChannels);
     // Largest activity over the channels at the last control tick.
     float largestActivity() const { return maxActivity; }
+    // Each channel's noise gate threshold, for the modulation's attack detector and the leveler.
+    StereoSample gateThreshold() const { return state.gateThreshold; }
+
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
 
     int detectedMainsHz() const { return detectedMains; }
     int tunedMainsHz() const { return tunedMains; }
     float humConfidence() const { return confidence; }
-    float notchDepth(int harmonic) const { return depth[harmonic]; }
+    float notchDepth(int harmonic) const { return state.notches.depth(harmonic); }
 
     // One sample of both channels.
-    StereoSample process(CleanupChannel& ch, StereoSample x)
+    StereoSample process(StereoSample x)
     {
         StereoSample y;
-        processSlice(ch, &x, &y, 1);
+        processSlice(&x, &y, 1);
         return y;
     }
 
     // n samples (at most one control interval) from in to out. The stage runs in passes over
     // the slice, each a short loop whose iterations the processor can overlap; every sample
-    // meets the same arithmetic in the same order as in one pass.
-    void processSlice(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n,
+    // meets the same arithmetic in the same order as in one pass. in and out are the caller's
+    // own arrays, apart from each other and from the stage's state, so the passes keep the
+    // state in registers.
+    void processSlice(const StereoSample* __restrict in, StereoSample* __restrict out, int n,
                       int numChannels = 2)
     {
+        State& ch = state;
         blockDc(ch, in, out, n);
         if (engaged)
         {
@@ -122,7 +130,7 @@ public:
 
 private:
     // DC blocker, input envelope and the mains detectors; the block's input energy.
-    void blockDc(CleanupChannel& ch, const StereoSample* in, StereoSample* out, int n) const
+    void blockDc(State& ch, const StereoSample* in, StereoSample* out, int n) const
     {
         StereoSample x1 = ch.dcX1;
         StereoSample y1 = ch.dcY1;
@@ -146,7 +154,7 @@ private:
     }
 
     // The mud cut only digs in while the mud band stands out of the full signal.
-    StereoSample cutMud(CleanupChannel& ch, StereoSample d) const
+    StereoSample cutMud(State& ch, StereoSample d) const
     {
         const StereoSample mudBand = ch.mud.normBand(ch.mud.step(d));
         const StereoSample bandLevel = ch.mudBandEnv.process(magnitude(mudBand));
@@ -158,8 +166,7 @@ private:
     }
 
     // Seven-band split and the level of each band.
-    static void splitBands(CleanupChannel& ch, StereoSample d, StereoSample* bands,
-                           StereoSample* levels)
+    static void splitBands(State& ch, StereoSample d, StereoSample* bands, StereoSample* levels)
     {
         ch.split.split(d, bands);
         for (int l = 0; l < kBands; ++l)
@@ -168,8 +175,7 @@ private:
 
     // Each band's gain opens at once when its level reaches the threshold, then holds before
     // it lets go. Each lane takes its own path through the same arithmetic.
-    StereoSample expandBands(CleanupChannel& ch, const StereoSample* bands,
-                             const StereoSample* levels) const
+    StereoSample expandBands(State& ch, const StereoSample* bands, const StereoSample* levels) const
     {
         StereoSample sum = splat(0.0f);
         for (int l = 0; l < kBands; ++l)
@@ -189,13 +195,25 @@ private:
         return sum;
     }
 
-    void tuneNotches(int mainsHz, float fs, ChannelDSPState& state);
+    // The steps of a control tick.
+    // Powers and exponentials of the macro, voicing and rate, recomputed only when those move.
+    void refreshCaches(const ControlContext& ctx);
+    // Noise floors, gate thresholds, activity and each band's target gain, per channel;
+    // returns the largest activity.
+    float trackFloors(int numChannels, float n);
+    // Picks 50 or 60 Hz mains and retunes the notches when the choice changes.
+    void detectMains(float rate);
+    // How sure the stage is that hum is present.
+    void learnConfidence(float largestActivity);
+    void setNotchDepths(float n, float largestActivity, float sensitivity);
+    void tuneNotches(int mainsHz, float rate);
 
-    // Engine-wide, shared by both channels.
+    State state;
+    float fs = 48000.0f;
+    // Shared by both channels.
     int32_t detectedMains = 50;
     int32_t tunedMains = 50;
     float confidence = 0.0f;
-    float depth[kNotches] = {};
     float mudDepth = 0.0f;
     float bandFloorGain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float bandRelease[kBands] = {};

@@ -28,6 +28,7 @@ struct NotchCascade
             banks[h / 4].setLaneCoefficients(h % 4, warpedG, damping);
     }
     void setDepth(int h, float depth) { depths[h / 4][h % 4] = depth; }
+    float depth(int h) const { return depths[h / 4][h % 4]; }
     void clear()
     {
         for (auto& banks : bank)

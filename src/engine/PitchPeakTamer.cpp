@@ -1,6 +1,5 @@
 #include "PitchPeakTamer.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 namespace cdv
@@ -15,18 +14,19 @@ constexpr float kBandAttackSeconds[PitchPeakTamer::kBands] = {0.001f, 0.001f, 0.
 
 } // namespace
 
-void PitchPeakTamer::prepare(float fs, ChannelDSPState& state)
+void PitchPeakTamer::prepare(float sampleRate)
 {
-    PitchPeakChannel& ch = state.pitchPeak;
+    fs = sampleRate;
+    State& ch = state;
     ch.fullEnv.setTimes(0.001f, 0.050f, fs);
     for (StereoEnvelope& levels : ch.bandLevels)
         for (int i = 0; i < kBands; ++i)
             levels.setLaneTimes(i, kBandAttackSeconds[i], 0.050f, fs);
 }
 
-void PitchPeakTamer::reset(ChannelDSPState& state)
+void PitchPeakTamer::reset()
 {
-    PitchPeakChannel& ch = state.pitchPeak;
+    State& ch = state;
     for (int c = 0; c < 2; ++c)
     {
         ch.bands[c].clear();
@@ -35,12 +35,12 @@ void PitchPeakTamer::reset(ChannelDSPState& state)
     ch.fullEnv.clear();
 }
 
-void PitchPeakTamer::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void PitchPeakTamer::setVoicing(const float* voicing)
 {
     for (int i = 0; i < kBands; ++i)
     {
         const float g = prewarp(voicing[peakFreq1 + i], fs);
-        for (StereoSvf& bands : state.pitchPeak.bands)
+        for (StereoSvf& bands : state.bands)
             bands.setLaneCoefficients(i, g, kBandDamping);
     }
 }

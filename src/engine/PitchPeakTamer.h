@@ -9,34 +9,34 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the stage. The four bands of a channel sit side by side in one vector (lane i is
-// band i), one such vector per channel; the reference follower keeps the channels side by side.
-struct PitchPeakChannel
-{
-    static constexpr int kBands = 4;
-
-    StereoSvf bands[2];
-    StereoEnvelope bandLevels[2];
-    StereoEnvelope fullEnv;
-};
-
 // Pitch-peak tamer: four dynamic cuts at the voicing's resonances. A band is dipped only
 // while it rings out above the rest of the spectrum.
 class PitchPeakTamer
 {
 public:
-    static constexpr int kBands = PitchPeakChannel::kBands;
+    static constexpr int kBands = 4;
+
+    // What the stage remembers. The four bands of a channel sit side by side in one vector
+    // (lane i is band i), one such vector per channel; the reference follower keeps the channels
+    // side by side.
+    struct State
+    {
+        StereoSvf bands[2];
+        StereoEnvelope bandLevels[2];
+        StereoEnvelope fullEnv;
+    };
 
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState& state);
+    void prepare(float fs);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
-    // Control-rate values, every 32 samples.
+    void setVoicing(const float* voicing);
+    // Control-rate values, once per slice.
     void controlTick(const ControlContext& ctx);
+
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
 
     float strength() const { return amount; }
 
@@ -50,8 +50,9 @@ public:
     // independent and go through one vector; each band still meets every sample in order, after
     // the band before it, with the arithmetic of the plain cascade. The pipeline fills and
     // empties within the slice, so nothing is delayed.
-    void processSlice(PitchPeakChannel& ch, StereoSample* v, int n, int numChannels = 2) const
+    void processSlice(StereoSample* v, int n, int numChannels = 2)
     {
+        State& ch = state;
         if (!active() || n <= 0)
             return;
         // The reference of every sample: the full-band level, both channels at once.
@@ -82,9 +83,9 @@ public:
     }
 
     // One sample of both channels.
-    StereoSample process(PitchPeakChannel& ch, StereoSample d) const
+    StereoSample process(StereoSample d)
     {
-        processSlice(ch, &d, 1);
+        processSlice(&d, 1);
         return d;
     }
 
@@ -123,6 +124,8 @@ private:
         }
     };
 
+    State state;
+    float fs = 48000.0f;
     float amount = 0.0f;
 };
 

@@ -1,6 +1,5 @@
 #include "SpatialReverb.h"
 
-#include "ChannelDSPState.h"
 #include "DelayLine.h"
 #include "Voicings.h"
 
@@ -9,12 +8,13 @@
 namespace cdv
 {
 
-void SpatialReverb::prepare(float fs, ChannelDSPState& state)
+void SpatialReverb::prepare(float sampleRate)
 {
+    fs = sampleRate;
     const float ratio = fs / kReferenceRate;
     for (int c = 0; c < 2; ++c)
     {
-        ReverbChannel& ch = state.reverb[c];
+        ReverbNetwork& ch = networks[c];
         ch.preDelayMask = sizeLine(ch.preDelayBuf, fs, kPreDelayLineSeconds);
         ch.longestRead = static_cast<float>(ch.preDelayMask - 4);
         ch.preDelayWrite = 0;
@@ -37,7 +37,13 @@ void SpatialReverb::prepare(float fs, ChannelDSPState& state)
     }
 }
 
-void SpatialReverb::clear(ReverbChannel& ch)
+void SpatialReverb::reset()
+{
+    clear(networks[0]);
+    clear(networks[1]);
+}
+
+void SpatialReverb::clear(ReverbNetwork& ch)
 {
     std::fill(ch.preDelayBuf.begin(), ch.preDelayBuf.end(), 0.0f);
     ch.preDelayWrite = 0;
@@ -53,14 +59,14 @@ void SpatialReverb::clear(ReverbChannel& ch)
         allpass.clear();
 }
 
-void SpatialReverb::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void SpatialReverb::setVoicing(const float* voicing)
 {
     const float hp = onePole(voicing[reverbLowCutHz], fs);
     const float lp = onePole(voicing[reverbHighCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
-        state.reverb[c].revHpCoef = hp;
-        state.reverb[c].revLpCoef = lp;
+        networks[c].revHpCoef = hp;
+        networks[c].revLpCoef = lp;
     }
 }
 
@@ -76,7 +82,7 @@ void SpatialReverb::controlTick(const ControlContext& ctx)
     preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
-void SpatialReverb::feedCombs(ReverbChannel& ch, const float* x, float* in, int n) const
+void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const
 {
     const float longest = ch.longestRead;
     for (int i = 0; i < n; ++i)
@@ -98,7 +104,7 @@ void SpatialReverb::feedCombs(ReverbChannel& ch, const float* x, float* in, int 
     }
 }
 
-void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out, int n) const
+void SpatialReverb::processChannel(ReverbNetwork& ch, const float* x, float* out, int n) const
 {
     float in[kSliceLength];
     feedCombs(ch, x, in, n);
@@ -149,7 +155,7 @@ void SpatialReverb::processChannel(ReverbChannel& ch, const float* x, float* out
     ch.reverbOut = out[n - 1];
 }
 
-void SpatialReverb::processStereo(ReverbChannel& left, ReverbChannel& right, float* outLeft,
+void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, float* outLeft,
                                   float* outRight, const float* const* dry, int n) const
 {
     float inLeft[kSliceLength];
@@ -215,25 +221,24 @@ void SpatialReverb::processStereo(ReverbChannel& left, ReverbChannel& right, flo
     right.reverbOut = outRight[n - 1];
 }
 
-void SpatialReverb::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
+void SpatialReverb::process(const float* dry, float* out, int numChannels)
 {
     const float* dryChannels[2] = {&dry[0], &dry[1]};
     float* outChannels[2] = {&out[0], &out[1]};
-    processSlice(state, dryChannels, outChannels, numChannels, 1);
+    processSlice(dryChannels, outChannels, numChannels, 1);
 }
 
-void SpatialReverb::processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
-                                 int numChannels, int n)
+void SpatialReverb::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
 {
     if (numChannels < 2)
     {
         // Mono: the channel-0 network alone, without the width matrix.
-        processChannel(state.reverb[0], dry[0], out[0], n);
+        processChannel(networks[0], dry[0], out[0], n);
         return;
     }
     float left[kSliceLength];
     float right[kSliceLength];
-    processStereo(state.reverb[0], state.reverb[1], left, right, dry, n);
+    processStereo(networks[0], networks[1], left, right, dry, n);
     for (int i = 0; i < n; ++i)
     {
         out[0][i] = left[i] * widthMain + right[i] * widthCross;

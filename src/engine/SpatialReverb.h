@@ -11,8 +11,6 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
 // A circular line of len samples read and written at one tap, pos, which moves on by a sample
 // each time; the comb and the allpass are both built on it.
 struct ReverbLine
@@ -106,9 +104,9 @@ struct ReverbAllpass : ReverbLine
     }
 };
 
-// Per-channel network: fractional pre-delay, input band filters, eight parallel combs and
+// One channel's network: fractional pre-delay, input band filters, eight parallel combs and
 // four series allpasses.
-struct ReverbChannel
+struct ReverbNetwork
 {
     std::vector<float> preDelayBuf;
     int preDelayMask = 0;
@@ -139,32 +137,36 @@ public:
     static constexpr float kPreDelayLineSeconds = 0.11f;
 
     // Sizes and zero-fills the lines of both channels for the rate.
-    void prepare(float fs, ChannelDSPState& state);
-    // Returns one channel to silence; lines keep their sizes. An unprepared channel is left alone.
-    void clear(ReverbChannel& ch);
+    void prepare(float fs);
+    // Returns both channels to silence; lines keep their sizes. An unprepared network is left
+    // alone.
+    void reset();
     // Input band filters of both channels from the voicing.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
+    void setVoicing(const float* voicing);
     // Decay, damping, width and pre-delay from the active voicing.
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
+    void process(const float* dry, float* out, int numChannels);
     // The same for n samples (at most one control interval): dry and out hold one array per
     // channel.
-    void processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
-                      int numChannels, int n);
+    void processSlice(const float* const* dry, float* const* out, int numChannels, int n);
 
+    // Read-only view of a channel's network for tests and tools.
+    const ReverbNetwork& getNetwork(int channel) const { return networks[channel]; }
+
+private:
+    // Returns one channel's network to silence.
+    static void clear(ReverbNetwork& net);
     // One channel's network for n samples; leaves the last result in reverbOut. The units run
     // one after another over the slice (nothing feeds back from a later unit to an earlier
     // one), four combs side by side, so every sample meets the same arithmetic as when the
     // network runs sample by sample.
-    void processChannel(ReverbChannel& ch, const float* x, float* out, int n) const;
-
-private:
+    void processChannel(ReverbNetwork& ch, const float* x, float* out, int n) const;
     // Pre-delay and input band of one channel: the combs' input for n samples.
-    void feedCombs(ReverbChannel& ch, const float* x, float* in, int n) const;
+    void feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const;
     // Both channels' networks for n samples, their combs side by side.
-    void processStereo(ReverbChannel& left, ReverbChannel& right, float* outLeft, float* outRight,
+    void processStereo(ReverbNetwork& left, ReverbNetwork& right, float* outLeft, float* outRight,
                        const float* const* dry, int n) const;
 
 public:
@@ -175,6 +177,8 @@ public:
     float getPreDelaySamples() const { return preDelaySamples; }
 
 private:
+    ReverbNetwork networks[2];
+    float fs = 48000.0f;
     float combFeedback = 0.7f;
     float combDamp = 0.0f;
     float widthMain = 1.0f;

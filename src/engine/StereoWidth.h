@@ -13,6 +13,8 @@ class StereoWidth
 public:
     void prepare(float fs);
     void reset();
+    // The width is read from the voicing at the control ticks: no coefficient to set.
+    void setVoicing(const float* /*voicing*/) {}
     void controlTick(const ControlContext& ctx);
 
     void process(float& left, float& right)

@@ -1,6 +1,6 @@
 #include "StudioQuality.h"
+#include "Decibels.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -13,9 +13,10 @@ namespace
 constexpr float kButterworthDamping = 1.4144272f; // 1 / 0.707
 } // namespace
 
-void StudioQuality::prepare(float fs, ChannelDSPState& state)
+void StudioQuality::prepare(float sampleRate)
 {
-    StudioQualityChannel& ch = state.quality;
+    fs = sampleRate;
+    State& ch = state;
     ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
     ch.lowShelf.setCoefficient(onePoleUnclamped(95.0f, fs));
     ch.presence.setCoefficients(prewarpUnclamped(3600.0f, fs), 1.4285715f);
@@ -26,12 +27,12 @@ void StudioQuality::prepare(float fs, ChannelDSPState& state)
     ch.tiltSplit.setCoefficient(onePoleUnclamped(900.0f, fs));
 }
 
-void StudioQuality::reset(ChannelDSPState& state)
+void StudioQuality::reset()
 {
     tilt = 0.0f;
     tiltLow = 1.0f;
     tiltHigh = 1.0f;
-    StudioQualityChannel& ch = state.quality;
+    State& ch = state;
     ch.exciterIn.clear();
     ch.exciterOut.clear();
     ch.previousClipInput = splat(0.0f);
@@ -48,39 +49,40 @@ void StudioQuality::reset(ChannelDSPState& state)
     ch.tiltSplit.clear();
 }
 
-void StudioQuality::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void StudioQuality::setVoicing(const float* voicing)
 {
     const float exciterG = prewarp(voicing[exciterFreq], fs);
     const float airHighPassG = prewarp(voicing[airFreq], fs);
     const float airShelf = onePole(voicing[airFreq] + 1500.0f, fs);
     const float bodyG = prewarp(std::max(voicing[mudFreq] + 40.0f, 200.0f), fs);
-    StudioQualityChannel& ch = state.quality;
+    State& ch = state;
     ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
     ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
     ch.air.setCoefficient(airShelf);
     ch.body.setCoefficients(bodyG, 1.0f);
 }
 
-void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors,
-                                float levelerGainDb, float averageLevelDb, float largestActivity)
+void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
+                                float averageLevelDb, float largestActivity)
 {
+    const State& detectors = state;
     const float* c = ctx.voicing;
     const float q = ctx.quality;
     quality = q;
 
     // The drive follows the playing level so that quiet and loud guitars excite alike.
-    const float levelComp = std::clamp(
-        std::pow(10.0f, (-18.0f - (levelerGainDb + averageLevelDb)) / 20.0f), 0.5f, 8.0f);
+    const float levelComp =
+        std::clamp(dbToGain(-18.0f - (levelerGainDb + averageLevelDb)), 0.5f, 8.0f);
     drive = (2.0f + 6.0f * q) * c[exciterDrive] * levelComp;
     harmonicMix = 5.0f * q;
 
     // Recomputed only while the smoothed macro moves.
     if (q != gainKey)
     {
-        gainAir = std::pow(10.0f, 5.0f * q / 20.0f);
-        gainPresence = std::pow(10.0f, 2.5f * q / 20.0f);
-        gainBody = std::pow(10.0f, -2.5f * q / 20.0f);
-        gainLow = std::pow(10.0f, 1.5f * q / 20.0f);
+        gainAir = dbToGain(5.0f * q);
+        gainPresence = dbToGain(2.5f * q);
+        gainBody = dbToGain(-2.5f * q);
+        gainLow = dbToGain(1.5f * q);
         gainKey = q;
     }
 
@@ -88,8 +90,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityCh
     float target = 1.5f;
     if (largestActivity > 0.5f)
     {
-        const float high = 20.0f * std::log10(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
-        const float low = 20.0f * std::log10(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
+        const float high = gainToDb(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
+        const float low = gainToDb(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
         const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }
@@ -99,8 +101,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, const StudioQualityCh
         tiltRateDt = ctx.dt;
     }
     tilt += tiltRate * (target * q - tilt);
-    tiltLow = std::pow(10.0f, -0.5f * tilt / 20.0f);
-    tiltHigh = std::pow(10.0f, 0.5f * tilt / 20.0f);
+    tiltLow = dbToGain(-0.5f * tilt);
+    tiltHigh = dbToGain(0.5f * tilt);
 }
 
 } // namespace cdv

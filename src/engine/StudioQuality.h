@@ -10,49 +10,50 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the stage for both channels, side by side.
-struct StudioQualityChannel
-{
-    // Exciter.
-    StereoSvf exciterIn;
-    StereoSvf exciterOut;
-    StereoSample previousClipInput = splat(0.0f);
-    StereoSample previousClipIntegral = splat(0.0f); // cubicSoftClipIntegral(previousClipInput)
-    StereoEnvelope harmonicsEnv;
-    // Studio EQ.
-    StereoOnePole air;
-    StereoOnePole lowShelf;
-    StereoSvf presence;
-    StereoSvf body;
-    // Spectral balance detectors for the auto tilt; only the first channel's are read.
-    StereoOnePole detectLow;
-    StereoOnePole detectHigh;
-    StereoEnvelope lowEnv;
-    StereoEnvelope highEnv;
-    // Auto tilt.
-    StereoOnePole tiltSplit;
-};
-
 // Studio Quality: an exciter that adds only the harmonics of a soft clipper, a macro-scaled
 // studio EQ and an automatic tilt toward the voicing's high-to-low balance.
 class StudioQuality
 {
 public:
+    // The filters and detectors of both channels, side by side.
+    struct State
+    {
+        // Exciter.
+        StereoSvf exciterIn;
+        StereoSvf exciterOut;
+        StereoSample previousClipInput = splat(0.0f);
+        StereoSample previousClipIntegral = splat(0.0f); // cubicSoftClipIntegral(previousClipInput)
+        StereoEnvelope harmonicsEnv;
+        // Studio EQ.
+        StereoOnePole air;
+        StereoOnePole lowShelf;
+        StereoSvf presence;
+        StereoSvf body;
+        // Spectral balance detectors for the auto tilt; only the first channel's are read.
+        StereoOnePole detectLow;
+        StereoOnePole detectHigh;
+        StereoEnvelope lowEnv;
+        StereoEnvelope highEnv;
+        // Auto tilt.
+        StereoOnePole tiltSplit;
+    };
+
     // The clipper rests at this bias, so even harmonics come out too.
     static constexpr float kBias = 0.18f;
 
     // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState& state);
+    void prepare(float fs);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
-    // Control-rate values, every 32 samples. The tilt reads the first channel's detectors;
+    void setVoicing(const float* voicing);
+    // Control-rate values, once per slice. The tilt reads the first channel's detectors;
     // levelerGainDb and averageLevelDb come from the leveler, largestActivity from the clean-up.
-    void controlTick(const ControlContext& ctx, const StudioQualityChannel& detectors,
-                     float levelerGainDb, float averageLevelDb, float largestActivity);
+    void controlTick(const ControlContext& ctx, float levelerGainDb, float averageLevelDb,
+                     float largestActivity);
+
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
 
     void beginBlock() { blockMaxHarmonics = splat(0.0f); }
     // Largest harmonics level of the block over the channels in use.
@@ -68,8 +69,9 @@ public:
     // detectors run either way.
     bool active() const { return quality >= 0.001f; }
 
-    StereoSample process(StudioQualityChannel& ch, StereoSample x)
+    StereoSample process(StereoSample x)
     {
+        State& ch = state;
         ch.lowEnv.process(magnitude(ch.detectLow.process(x)));
         ch.highEnv.process(magnitude(x - ch.detectHigh.process(x)));
 
@@ -98,15 +100,16 @@ public:
         const StereoSample level = 40.0f * env;
         blockMaxHarmonics = pick(level > blockMaxHarmonics, level, blockMaxHarmonics);
 
-        const StereoSample u = studioEq(ch, x + harmonicMix * h);
+        const StereoSample u = studioEq(x + harmonicMix * h);
 
         const StereoSample low = ch.tiltSplit.process(u);
         return low * tiltLow + (u - low) * tiltHigh;
     }
 
     // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
-    StereoSample studioEq(StudioQualityChannel& ch, StereoSample u) const
+    StereoSample studioEq(StereoSample u)
     {
+        State& ch = state;
         u = ch.lowShelf.lowShelf(u, gainLow);
         u = ch.body.bell(u, gainBody);
         u = ch.presence.bell(u, gainPresence);
@@ -114,6 +117,8 @@ public:
     }
 
 private:
+    State state;
+    float fs = 48000.0f;
     float quality = 0.0f;
     float drive = 1.0f;
     float harmonicMix = 0.0f;

@@ -1,6 +1,5 @@
 #include "SwellGlideModulation.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 namespace cdv
 {
 
-void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState& state)
+void SwellGlideModulation::prepare(float sampleRate)
 {
     fs = sampleRate;
     fastReleaseAttack[0] = splat(timeCoef(0.015f, fs));
@@ -21,18 +20,18 @@ void SwellGlideModulation::prepare(float sampleRate, ChannelDSPState& state)
     glideDecay = timeCoef(1.2f, fs);
     glideLimit = 0.009f * fs;
 
-    ModulationChannel& ch = state.mod;
+    State& ch = state;
     ch.mask = sizeLine(ch.line[0], fs, kLineSeconds);
     sizeLine(ch.line[1], fs, kLineSeconds);
     ch.longestRead = static_cast<float>(ch.mask - 4);
     ch.writeIndex = 0;
 }
 
-void SwellGlideModulation::reset(ChannelDSPState& state)
+void SwellGlideModulation::reset()
 {
     phase1 = 0.0f;
     phase2 = 0.0f;
-    ModulationChannel& ch = state.mod;
+    State& ch = state;
     ch.fastEnv = splat(0.0f);
     ch.slowEnv = splat(0.0f);
     ch.swellGain = splat(1.0f);
@@ -45,11 +44,10 @@ void SwellGlideModulation::reset(ChannelDSPState& state)
     ch.highPass.clear();
 }
 
-void SwellGlideModulation::updateCoefficients(const float* voicing, float sampleRate,
-                                              ChannelDSPState& state)
+void SwellGlideModulation::setVoicing(const float* voicing)
 {
     const float cutoff = std::max(voicing[modHighPassHz], 20.0f);
-    state.mod.highPass.setCoefficient(onePole(cutoff, sampleRate));
+    state.highPass.setCoefficient(onePole(cutoff, fs));
     // Low settings mean "no high-pass", though the coefficient is kept ready.
     highPassOn = voicing[modHighPassHz] > 30.0f;
 }

@@ -11,43 +11,48 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the stage for both channels, side by side; one line per channel, both of the same
-// length and written at the same index.
-struct ModulationChannel
-{
-    // Attack envelopes; the aggression stage reads them too.
-    StereoSample fastEnv = splat(0.0f);
-    StereoSample slowEnv = splat(0.0f);
-    StereoSample swellGain = splat(1.0f);
-    StereoMask holdCounter = {0, 0, 0, 0};
-    // Glide delay offset in samples: the jumping target and its smoothed follower.
-    StereoSample glideTarget = splat(0.0f);
-    StereoSample glideSmoothed = splat(0.0f);
-    std::vector<float> line[2];
-    int mask = 0;
-    float longestRead = 0.0f; // mask - 4, the longest delay a read may ask for
-    int writeIndex = 0;
-    StereoOnePole highPass;
-};
-
 // Swell, glide and modulation. Pick attacks duck the level (swell) and bend the delay
 // (glide); a short line read at an oscillator-swept delay gives chorus, doubling or vibrato.
 class SwellGlideModulation
 {
 public:
+    // What the stage remembers for both channels, side by side; one line per channel, both of the
+    // same length and written at the same index.
+    struct State
+    {
+        // Attack envelopes; the aggression stage reads them too.
+        StereoSample fastEnv = splat(0.0f);
+        StereoSample slowEnv = splat(0.0f);
+        StereoSample swellGain = splat(1.0f);
+        StereoMask holdCounter = {0, 0, 0, 0};
+        // Glide delay offset in samples: the jumping target and its smoothed follower.
+        StereoSample glideTarget = splat(0.0f);
+        StereoSample glideSmoothed = splat(0.0f);
+        std::vector<float> line[2];
+        int mask = 0;
+        float longestRead = 0.0f; // mask - 4, the longest delay a read may ask for
+        int writeIndex = 0;
+        StereoOnePole highPass;
+    };
+
     // Seconds of audio the modulation line holds.
     static constexpr float kLineSeconds = 0.045f;
 
     // Fixed coefficients for the sample rate; sizes both channels' lines.
-    void prepare(float fs, ChannelDSPState& state);
+    void prepare(float fs);
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
-    // Control-rate values, every 32 samples.
+    void setVoicing(const float* voicing);
+    // Control-rate values, once per slice.
     void controlTick(const ControlContext& ctx);
+
+    // The attack envelopes after the last sample, for the aggression stage.
+    StereoSample fastEnvelope() const { return state.fastEnv; }
+    StereoSample slowEnvelope() const { return state.slowEnv; }
+
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
 
     // The two oscillators' phases on one sample.
     struct Phases
@@ -70,9 +75,9 @@ public:
 
     // gateThreshold holds each channel's clean-up gate threshold; at carries the oscillators'
     // phases of the sample.
-    StereoSample process(ModulationChannel& ch, StereoSample v, StereoSample gateThreshold,
-                         Phases at)
+    StereoSample process(StereoSample v, StereoSample gateThreshold, Phases at)
     {
+        State& ch = state;
         const StereoSample rectified = magnitude(v);
         followEnvelope(ch.fastEnv, rectified, fastReleaseAttack);
         followEnvelope(ch.slowEnv, rectified, slowReleaseAttack);
@@ -145,6 +150,7 @@ private:
         return wrapPhase(x);
     }
 
+    State state;
     float fs = 48000.0f;
 
     // Fixed for the sample rate.

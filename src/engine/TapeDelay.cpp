@@ -1,6 +1,5 @@
 #include "TapeDelay.h"
 
-#include "ChannelDSPState.h"
 #include "Oscillators.h"
 #include "Voicings.h"
 
@@ -9,11 +8,12 @@
 namespace cdv
 {
 
-void TapeDelay::prepare(float fs, ChannelDSPState& state)
+void TapeDelay::prepare(float sampleRate)
 {
+    fs = sampleRate;
     for (int c = 0; c < 2; ++c)
     {
-        TapeDelayChannel& ch = state.delay[c];
+        TapeDelayLine& ch = lines[c];
         ch.delayMask = sizeLine(ch.delayBuf, fs, kLineSeconds);
         ch.longestRead = static_cast<float>(ch.delayMask - 4);
         ch.delayWrite = 0;
@@ -23,7 +23,13 @@ void TapeDelay::prepare(float fs, ChannelDSPState& state)
     wowIncrement[1] = kFlutterRateHz / fs;
 }
 
-void TapeDelay::clear(TapeDelayChannel& ch)
+void TapeDelay::clear()
+{
+    clear(lines[0]);
+    clear(lines[1]);
+}
+
+void TapeDelay::clear(TapeDelayLine& ch)
 {
     std::fill(ch.delayBuf.begin(), ch.delayBuf.end(), 0.0f);
     ch.delayWrite = 0;
@@ -33,22 +39,21 @@ void TapeDelay::clear(TapeDelayChannel& ch)
     ch.delayOut = 0.0f;
 }
 
-void TapeDelay::reset(ChannelDSPState& state)
+void TapeDelay::reset()
 {
-    clear(state.delay[0]);
-    clear(state.delay[1]);
+    clear();
     wowPhase[0] = 0.0f;
     wowPhase[1] = 0.0f;
 }
 
-void TapeDelay::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void TapeDelay::setVoicing(const float* voicing)
 {
     const float lp = onePole(voicing[delayHighCutHz], fs);
     const float hp = onePole(voicing[delayLowCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
-        state.delay[c].delayLpCoef = lp;
-        state.delay[c].delayHpCoef = hp;
+        lines[c].delayLpCoef = lp;
+        lines[c].delayHpCoef = hp;
     }
 }
 
@@ -72,14 +77,14 @@ void TapeDelay::controlTick(const ControlContext& ctx)
     wowDepth = v[wowMs] * 0.001f * ctx.fs;
 }
 
-void TapeDelay::process(ChannelDSPState& state, const float* dry, float* out, int numChannels)
+void TapeDelay::process(const float* dry, float* out, int numChannels)
 {
     wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
     wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
     const float shift =
         wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
 
-    TapeDelayChannel& left = state.delay[0];
+    TapeDelayLine& left = lines[0];
     const float out0 = readLine(left, delayTarget[0], shift);
     if (numChannels < 2)
     {
@@ -89,7 +94,7 @@ void TapeDelay::process(ChannelDSPState& state, const float* dry, float* out, in
     }
 
     // Both lines are read before either is written, so the cross-feed uses this sample's echoes.
-    TapeDelayChannel& right = state.delay[1];
+    TapeDelayLine& right = lines[1];
     const float out1 = readLine(right, delayTarget[1], -shift);
     const float sourceL = (1.0f - pingPongMix) * out0 + pingPongMix * out1;
     const float sourceR = (1.0f - pingPongMix) * out1 + pingPongMix * out0;
@@ -101,31 +106,29 @@ void TapeDelay::process(ChannelDSPState& state, const float* dry, float* out, in
     out[1] = out1;
 }
 
-void TapeDelay::processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
-                             int numChannels, int n)
+void TapeDelay::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
 {
     if (numChannels > 1)
     {
-        processStereo(state, dry, out, n);
+        processStereo(dry, out, n);
         return;
     }
     for (int i = 0; i < n; ++i)
     {
         const float in[2] = {dry[0][i], 0.0f};
         float wet[2] = {0.0f, 0.0f};
-        process(state, in, wet, numChannels);
+        process(in, wet, numChannels);
         out[0][i] = wet[0];
     }
 }
 
 // Each lane runs the arithmetic of process() for its channel, in the same order; the input
 // scale of the left lane is exactly 1.
-void TapeDelay::processStereo(ChannelDSPState& state, const float* const* dry, float* const* out,
-                              int n)
+void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
 {
-    TapeDelayChannel& left = state.delay[0];
-    TapeDelayChannel& right = state.delay[1];
-    float* lines[2] = {left.delayBuf.data(), right.delayBuf.data()};
+    TapeDelayLine& left = lines[0];
+    TapeDelayLine& right = lines[1];
+    float* buffers[2] = {left.delayBuf.data(), right.delayBuf.data()};
     const int mask = left.delayMask;
     int write[2] = {left.delayWrite, right.delayWrite};
     const StereoSample target = stereo(delayTarget[0], delayTarget[1]);
@@ -154,7 +157,7 @@ void TapeDelay::processStereo(ChannelDSPState& state, const float* const* dry, f
         d = pick(d < 1.0f, splat(1.0f), d);
         // Both lines are read before either is written, so the cross-feed uses this sample's
         // echoes.
-        echo = readCubic(lines, mask, write, d);
+        echo = readCubic(buffers, mask, write, d);
 
         const StereoSample source = keep * echo + pingPongMix * stereo(echo[1], echo[0]);
         onePoleStep(lp, lpCoef, source);
@@ -163,7 +166,7 @@ void TapeDelay::processStereo(ChannelDSPState& state, const float* const* dry, f
         const StereoSample in = stereo(dry[0][i], dry[1][i]) * inputScale + echoFeedback * feedback;
         for (int c = 0; c < 2; ++c)
         {
-            lines[c][write[c]] = in[c];
+            buffers[c][write[c]] = in[c];
             write[c] = (write[c] + 1) & mask;
         }
         out[0][i] = echo[0];

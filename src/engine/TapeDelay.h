@@ -3,16 +3,15 @@
 #include "ControlContext.h"
 #include "DelayLine.h"
 #include "FilterPrimitives.h"
+#include "SoftClip.h"
 
 #include <vector>
 
 namespace cdv
 {
 
-struct ChannelDSPState;
-
 // One echo line with its feedback-path filters and glided time.
-struct TapeDelayChannel
+struct TapeDelayLine
 {
     std::vector<float> delayBuf;
     int delayMask = 0;
@@ -30,11 +29,7 @@ struct TapeDelayChannel
 // blended with the clean signal by drive. T is float or StereoSample.
 template <typename T> T tapeSaturate(T x, float drive)
 {
-    constexpr float kCeiling = 2.0f / 3.0f;
-    const T u = 1.5f * x;
-    const T clipped =
-        pick(u > 1.0f, T{} + kCeiling, pick(u < -1.0f, T{} - kCeiling, u - u * u * u / 3.0f));
-    return (1.0f - drive) * x + drive * clipped / 1.5f;
+    return (1.0f - drive) * x + drive * cubicSoftClip(1.5f * x) / 1.5f;
 }
 
 // Tempo-locked two-line tape echo with wow, darkening saturated feedback and ping-pong.
@@ -52,22 +47,24 @@ public:
     static constexpr float kRightInputCut = 0.6f;
 
     // Sizes and zero-fills the lines of both channels for the rate.
-    void prepare(float fs, ChannelDSPState& state);
-    // Returns one channel to silence; lines keep their sizes. The next read starts at the
+    void prepare(float fs);
+    // Returns both lines to silence; they keep their sizes. The next read starts at the
     // target time without a glide.
-    void clear(TapeDelayChannel& ch);
+    void clear();
     // Clears both lines and returns the wow oscillators to phase 0.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Feedback-path filters of both channels from the voicing.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
+    void setVoicing(const float* voicing);
     // Echo times from the tempo, feedback, ping-pong, drive and wow depth.
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(ChannelDSPState& state, const float* dry, float* out, int numChannels);
+    void process(const float* dry, float* out, int numChannels);
     // The same for n samples: dry and out hold one array per channel.
-    void processSlice(ChannelDSPState& state, const float* const* dry, float* const* out,
-                      int numChannels, int n);
+    void processSlice(const float* const* dry, float* const* out, int numChannels, int n);
+
+    // Read-only view of a channel's line for tests and tools.
+    const TapeDelayLine& getLine(int channel) const { return lines[channel]; }
 
     float getDelayTarget(int line) const { return delayTarget[line]; }
     float getEchoFeedback() const { return echoFeedback; }
@@ -79,7 +76,7 @@ public:
 
 private:
     // Glides the line's time toward its target and reads the echo, shifted by the wow.
-    float readLine(TapeDelayChannel& ch, float target, float shift) const
+    float readLine(TapeDelayLine& ch, float target, float shift) const
     {
         if (ch.delayTime < 1.0f)
             ch.delayTime = target;
@@ -96,7 +93,7 @@ private:
     }
 
     // Band-limits and saturates what goes back into a line: each repeat darker and rounder.
-    float feedbackSignal(TapeDelayChannel& ch, float source) const
+    float feedbackSignal(TapeDelayLine& ch, float source) const
     {
         onePoleStep(ch.delayLpState, ch.delayLpCoef, source);
         onePoleStep(ch.delayHpState, ch.delayHpCoef, ch.delayLpState);
@@ -104,14 +101,17 @@ private:
     }
 
     // Both channels' lines side by side for a stereo slice.
-    void processStereo(ChannelDSPState& state, const float* const* dry, float* const* out, int n);
+    void processStereo(const float* const* dry, float* const* out, int n);
 
-    static void writeLine(TapeDelayChannel& ch, float value)
+    static void clear(TapeDelayLine& ch);
+    static void writeLine(TapeDelayLine& ch, float value)
     {
         ch.delayBuf[static_cast<size_t>(ch.delayWrite)] = value;
         ch.delayWrite = (ch.delayWrite + 1) & ch.delayMask;
     }
 
+    TapeDelayLine lines[2];
+    float fs = 48000.0f;
     float delayTarget[2] = {0.0f, 0.0f};
     float echoFeedback = 0.0f;
     float pingPongMix = 0.0f;

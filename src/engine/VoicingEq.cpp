@@ -1,6 +1,6 @@
 #include "VoicingEq.h"
+#include "Decibels.h"
 
-#include "ChannelDSPState.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -17,19 +17,14 @@ constexpr float kHighPassDamping = 1.0f / 0.707f;
 // The voicing's gains are applied 1.6 times over: the table is written in gentle steps.
 float voicingGain(float db)
 {
-    return std::pow(10.0f, 1.6f * db / 20.0f);
+    return dbToGain(1.6f * db);
 }
 
 } // namespace
 
-void VoicingEq::prepare(float /*fs*/, ChannelDSPState& /*state*/)
+void VoicingEq::reset()
 {
-    // Every coefficient of the EQ comes from the voicing.
-}
-
-void VoicingEq::reset(ChannelDSPState& state)
-{
-    VoicingEqChannel& ch = state.eq;
+    State& ch = state;
     ch.highPass.clear();
     ch.lowShelf.clear();
     ch.highShelf.clear();
@@ -37,8 +32,9 @@ void VoicingEq::reset(ChannelDSPState& state)
         f.clear();
 }
 
-void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPState& state)
+void VoicingEq::setVoicing(const float* voicing)
 {
+    const float fs = sampleRate;
     constexpr int kBellColumns[kBells][3] = {
         {bell1Freq, bell1Db, bell1Q}, {bell2Freq, bell2Db, bell2Q}, {bell3Freq, bell3Db, bell3Q}};
 
@@ -56,7 +52,7 @@ void VoicingEq::updateCoefficients(const float* voicing, float fs, ChannelDSPSta
     lowShelfLinear = voicingGain(voicing[lowShelfDb]);
     highShelfLinear = voicingGain(voicing[highShelfDb]);
 
-    VoicingEqChannel& ch = state.eq;
+    State& ch = state;
     ch.highPass.setCoefficients(highPassG, kHighPassDamping);
     ch.lowShelf.setCoefficient(lowShelfC);
     ch.highShelf.setCoefficient(highShelfC);

@@ -6,38 +6,40 @@
 namespace cdv
 {
 
-struct ChannelDSPState;
-
-// State of the stage for both channels, side by side.
-struct VoicingEqChannel
-{
-    static constexpr int kBells = 3;
-
-    StereoSvf highPass;
-    StereoOnePole lowShelf;
-    StereoOnePole highShelf;
-    StereoSvf bell[kBells];
-};
-
 // Voicing EQ: high-pass, low shelf, three bells and a high shelf from the voicing row.
 class VoicingEq
 {
 public:
-    static constexpr int kBells = VoicingEqChannel::kBells;
+    static constexpr int kBells = 3;
 
-    // Fixed coefficients for the sample rate (both channels).
-    void prepare(float fs, ChannelDSPState& state);
+    // The filters of both channels, side by side.
+    struct State
+    {
+        StereoSvf highPass;
+        StereoOnePole lowShelf;
+        StereoOnePole highShelf;
+        StereoSvf bell[kBells];
+    };
+
+    // Every coefficient comes from the voicing: only the rate is kept.
+    void prepare(float fs) { sampleRate = fs; }
     // Engine-wide and per-channel reset values.
-    void reset(ChannelDSPState& state);
+    void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void updateCoefficients(const float* voicing, float fs, ChannelDSPState& state);
+    void setVoicing(const float* voicing);
+    // Nothing of the EQ moves between voicings.
+    void controlTick(const ControlContext&) {}
 
     float lowShelfGain() const { return lowShelfLinear; }
     float highShelfGain() const { return highShelfLinear; }
     float bellGain(int i) const { return bellLinear[i]; }
 
-    StereoSample process(VoicingEqChannel& ch, StereoSample x)
+    // Read-only view for tests and tools.
+    const State& getState() const { return state; }
+
+    StereoSample process(StereoSample x)
     {
+        State& ch = state;
         x = ch.highPass.step(x).high;
         x = ch.lowShelf.lowShelf(x, lowShelfLinear);
         for (int i = 0; i < kBells; ++i)
@@ -46,6 +48,8 @@ public:
     }
 
 private:
+    State state;
+    float sampleRate = 48000.0f;
     float lowShelfLinear = 1.0f;
     float highShelfLinear = 1.0f;
     float bellLinear[kBells] = {1.0f, 1.0f, 1.0f};

@@ -16,9 +16,9 @@ struct AggressionRig : cdvtest::StageRig
     AggressionRig(const cdv::VoicingRow& r, float amount) : StageRig(r)
     {
         aggression = amount;
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(row.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(row.data());
     }
 
     // Runs the left lane with fixed attack envelopes, so the transient ratio is known; the
@@ -31,8 +31,8 @@ struct AggressionRig : cdvtest::StageRig
         {
             if (tickDue())
                 stage.controlTick(context());
-            out.push_back(stage.process(state.aggression, cdv::stereo(x, 0.0f),
-                                        cdv::stereo(fastEnv, 0.0f), cdv::stereo(slowEnv, 0.0f))[0]);
+            out.push_back(stage.process(cdv::stereo(x, 0.0f), cdv::stereo(fastEnv, 0.0f),
+                                        cdv::stereo(slowEnv, 0.0f))[0]);
         }
         return out;
     }

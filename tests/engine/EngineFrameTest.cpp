@@ -39,13 +39,16 @@ TEST(EngineFrame, ConstructedState)
     EXPECT_EQ(e.getSampleRate(), 48000.0f);
     EXPECT_EQ(e.getActiveVoicing(), cdv::kPresets[0]);
     EXPECT_FALSE(e.isMorphing());
-    const float* mix = e.getMixSmooth();
-    const float expectedMix[6] = {1, 0, 0, 1, 1, 0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(mix[i], expectedMix[i]);
-    const float* macro = e.getMacroSmooth();
-    EXPECT_EQ(macro[1], 0.25f);
-    EXPECT_EQ(macro[3], 0.4f);
+    const cdv::MixValues& mix = e.getMixSmooth();
+    EXPECT_EQ(mix.outputGain, 1.0f);
+    EXPECT_EQ(mix.reverbMix, 0.0f);
+    EXPECT_EQ(mix.delayMix, 0.0f);
+    EXPECT_EQ(mix.reverbSwitch, 1.0f);
+    EXPECT_EQ(mix.delaySwitch, 1.0f);
+    EXPECT_EQ(mix.bypassFade, 0.0f);
+    const cdv::Macros& macro = e.getMacroSmooth();
+    EXPECT_EQ(macro.quality, 0.25f);
+    EXPECT_EQ(macro.leveler, 0.4f);
 }
 
 TEST(EngineFrame, SampleRateFloor)
@@ -80,13 +83,13 @@ TEST(EngineFrame, MixSmoothingSettlesToTargetsAtDefaults)
     p.preset = 3;
     std::vector<float> l(48000, 0.0f), r(48000, 0.0f);
     runInBlocks(e, l, r, {512}, p);
-    const float* mix = e.getMixSmooth();
+    const cdv::MixValues& mix = e.getMixSmooth();
     const float trim = std::pow(10.0f, cdv::kPresets[3][cdv::trimDb] / 20.0f);
-    EXPECT_NEAR(mix[0], std::pow(10.0f, 6.0f / 20.0f) * trim, 1e-4);
-    EXPECT_NEAR(mix[1], 0.25f, 1e-5);
-    EXPECT_NEAR(mix[2], 0.15f, 1e-5);
-    EXPECT_NEAR(mix[3], 1.0f, 1e-5);
-    EXPECT_NEAR(mix[5], 0.0f, 1e-5);
+    EXPECT_NEAR(mix.outputGain, std::pow(10.0f, 6.0f / 20.0f) * trim, 1e-4);
+    EXPECT_NEAR(mix.reverbMix, 0.25f, 1e-5);
+    EXPECT_NEAR(mix.delayMix, 0.15f, 1e-5);
+    EXPECT_NEAR(mix.reverbSwitch, 1.0f, 1e-5);
+    EXPECT_NEAR(mix.bypassFade, 0.0f, 1e-5);
     EXPECT_NEAR(e.getVoicingTrim(), trim, 1e-6);
 }
 
@@ -99,7 +102,7 @@ TEST(EngineFrame, SmoothingHasFifteenMillisecondConstant)
     // 720 samples = 15 ms: the smoothed reverb mix covers 1 - 1/e of the way from 0.
     std::vector<float> l(720, 0.0f), r(720, 0.0f);
     runInBlocks(e, l, r, {720}, p);
-    EXPECT_NEAR(e.getMixSmooth()[1], 1.0f - std::exp(-1.0f), 2e-3);
+    EXPECT_NEAR(e.getMixSmooth().reverbMix, 1.0f - std::exp(-1.0f), 2e-3);
 }
 
 TEST(EngineFrame, OutputGainIsLimitedToItsRange)
@@ -184,17 +187,18 @@ TEST(EngineFrame, VoicingLoadsAtOnceAfterPrepareThenMorphs)
     const auto& from = cdv::kPresets[7];
     const auto& to = cdv::kPresets[3];
     const int col = cdv::bell2Db; // -3.5 -> -1.0
-    e.process(ptrs, 2, 32, p, m);
+    constexpr int kTick = cdv::kSliceLength;
+    e.process(ptrs, 2, kTick, p, m);
     EXPECT_TRUE(e.isMorphing());
     EXPECT_EQ(e.getTargetVoicing(), to);
-    const float rate = 1.0f - std::exp(-32.0f / (0.045f * 48000.0f));
+    const float rate = 1.0f - std::exp(-static_cast<float>(kTick) / (0.045f * 48000.0f));
     EXPECT_NEAR(e.getActiveVoicing()[col], from[col] + rate * (to[col] - from[col]), 1e-5);
 
-    // After 45 ms (about 67 ticks) a column has covered 1 - 1/e of the way.
+    // After 45 ms (68 ticks of 32 samples) a column has covered 1 - 1/e of the way.
     for (int t = 1; t < 68; ++t)
-        e.process(ptrs, 2, 32, p, m);
+        e.process(ptrs, 2, kTick, p, m);
     const float covered = (e.getActiveVoicing()[col] - from[col]) / (to[col] - from[col]);
-    EXPECT_NEAR(covered, 1.0f - std::exp(-68.0f * 32.0f / (0.045f * 48000.0f)), 1e-3);
+    EXPECT_NEAR(covered, 1.0f - std::exp(-68.0f * kTick / (0.045f * 48000.0f)), 1e-3);
     EXPECT_TRUE(e.isMorphing());
 
     for (int t = 0; t < 2000 && e.isMorphing(); ++t)
@@ -252,7 +256,7 @@ TEST(EngineFrame, BypassFadesToDryThenLeavesBufferUntouched)
     e.process(ptrs, 2, 256, p, m);
     EXPECT_EQ(l, expectedL);
     EXPECT_EQ(r, input);
-    EXPECT_EQ(e.getMixSmooth()[5], 1.0f);
+    EXPECT_EQ(e.getMixSmooth().bypassFade, 1.0f);
     double sum = 0.0;
     for (int i = 0; i < 256; ++i)
         sum += double(l[i]) * l[i] + double(r[i]) * r[i];
@@ -268,9 +272,10 @@ TEST(EngineFrame, BypassFadesToDryThenLeavesBufferUntouched)
     l = input;
     r = input;
     e.process(ptrs, 2, 256, p, m);
-    EXPECT_EQ(e.getControlCountdown(), 32 - 256 % 32 == 32 ? 0 : 32 - 256 % 32);
+    EXPECT_EQ(e.getControlCountdown(),
+              (cdv::kSliceLength - 256 % cdv::kSliceLength) % cdv::kSliceLength);
     EXPECT_NEAR(l[1], input[1], 0.02f * std::fabs(input[1]) + 1e-6f);
-    EXPECT_LT(e.getMixSmooth()[5], 1.0f);
+    EXPECT_LT(e.getMixSmooth().bypassFade, 1.0f);
 }
 
 TEST(EngineFrame, BypassCrossfadeTakesTensOfMilliseconds)
@@ -283,7 +288,7 @@ TEST(EngineFrame, BypassCrossfadeTakesTensOfMilliseconds)
     std::vector<float> l(48, 0.0f), r(48, 0.0f);
     float* ptrs[2] = {l.data(), r.data()};
     int blocks = 0;
-    while (e.getMixSmooth()[5] < 0.9999f && blocks < 1000)
+    while (e.getMixSmooth().bypassFade < 0.9999f && blocks < 1000)
     {
         e.process(ptrs, 2, 48, p, m);
         ++blocks;
@@ -359,10 +364,9 @@ TEST(EngineFrame, MonoNeverTouchesTheSecondChannel)
     }
     EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](float v) { return std::isnan(v); }));
     // The right lane was fed silence.
-    const cdv::ChannelDSPState& state = withSecond.getState();
-    EXPECT_EQ(state.clean.preEnergy[1], 0.0f);
-    EXPECT_EQ(state.clean.dcY1[1], 0.0f);
-    EXPECT_EQ(state.mod.fastEnv[1], 0.0f);
+    EXPECT_EQ(withSecond.getCleanup().getState().preEnergy[1], 0.0f);
+    EXPECT_EQ(withSecond.getCleanup().getState().dcY1[1], 0.0f);
+    EXPECT_EQ(withSecond.getModulation().fastEnvelope()[1], 0.0f);
 
     // The input meter is the left channel's alone: a steady 0.1 reads -20 dB.
     std::vector<float> steady(128, 0.1f);

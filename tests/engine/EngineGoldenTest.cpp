@@ -3,6 +3,7 @@
 // order shows up here. When the sound is changed on purpose, the failure message prints the
 // new hashes to paste into the table. The hashes hold for this toolchain and math library (the
 // same in Debug and Release); another compiler or libm may round a coefficient differently.
+#include "engine/DenormalMode.h"
 #include "engine/GuitarEngine.h"
 #include "signals/PluckedGuitar.h"
 
@@ -15,34 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
-
-// The processor flushes denormals for the engine, so the reference is taken that way too.
-class FlushDenormals
-{
-public:
-    FlushDenormals()
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
-#endif
-    }
-    ~FlushDenormals()
-    {
-#if defined(__SSE__)
-        _mm_setcsr(saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
-};
 
 struct Fnv
 {
@@ -76,7 +51,8 @@ struct GoldenCase
 // Three seconds of the plucked take per case; the right channel is a quieter, delayed copy.
 uint64_t render(const GoldenCase& c)
 {
-    FlushDenormals ftz;
+    // The processor flushes denormals for the engine, so the reference is taken that way too.
+    cdv::DenormalMode ftz(true);
     cdvsig::PluckedGuitar guitar(c.rate);
     auto left = guitar.render(3.0f);
     if (c.humHz > 0.0f)

@@ -1,7 +1,6 @@
 #include "engine/NoiseCleanup.h"
 #include "FrequencyResponse.h"
 #include "TestSignals.h"
-#include "engine/ChannelDSPState.h"
 #include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ using cdvtest::toneAmplitude;
 namespace
 {
 
-// The clean-up stage on its own with a control tick every 32 samples; step() feeds the left
+// The clean-up stage on its own with a control tick every slice; step() feeds the left
 // lane (the right lane carries silence) and ticks as a mono frame does.
 struct CleanupRig
 {
@@ -26,24 +25,24 @@ struct CleanupRig
     float ns1 = 1.0f;
     int numChannels = 1;
     cdv::NoiseCleanup stage;
-    cdv::ChannelDSPState state;
     int countdown = 0;
 
     explicit CleanupRig(const cdv::VoicingRow& row, float rate = 48000.0f) : fs(rate), voicing(row)
     {
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(voicing.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(voicing.data());
     }
 
     void tick()
     {
         cdv::ControlContext ctx;
         ctx.fs = fs;
-        ctx.dt = 32.0f / fs;
+        ctx.dt = cdv::kSliceLength / fs;
         ctx.voicing = voicing.data();
         ctx.ns1 = ns1;
-        stage.controlTick(ctx, state, numChannels);
+        ctx.numChannels = numChannels;
+        stage.controlTick(ctx);
     }
 
     cdv::StereoSample stepBoth(cdv::StereoSample x)
@@ -51,10 +50,10 @@ struct CleanupRig
         if (countdown <= 0)
         {
             tick();
-            countdown = 32;
+            countdown = cdv::kSliceLength;
         }
         --countdown;
-        return stage.process(state.clean, x);
+        return stage.process(x);
     }
 
     float step(float x) { return stepBoth(cdv::stereo(x, 0.0f))[0]; }
@@ -127,7 +126,7 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
     for (float& v : in)
         v += 0.2f; // DC offset
 
-    rig.stage.beginBlock(rig.state);
+    rig.stage.beginBlock();
     const auto out = rig.run(in);
 
     const float pole = 1.0f - cdv::kTwoPi * 10.0f / fs;
@@ -143,13 +142,13 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
     for (size_t i = rig.at(1.0); i < out.size(); ++i)
         mean += out[i];
     EXPECT_LT(std::fabs(mean / static_cast<double>(out.size() - rig.at(1.0))), 1e-3);
-    EXPECT_EQ(rig.stage.cleanReductionDb(rig.state, 1), 0.0f);
+    EXPECT_EQ(rig.stage.cleanReductionDb(1), 0.0f);
 
     // Detectors and trackers run on: the hum is recognised and the floors moved.
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
-    EXPECT_NE(rig.state.clean.broadband[0].floor, 3e-4f);
-    EXPECT_NE(rig.state.clean.gateThreshold[0], 0.001f);
-    for (const cdv::StereoSample& g : rig.state.clean.gain)
+    EXPECT_NE(rig.stage.getState().broadband[0].floor, 3e-4f);
+    EXPECT_NE(rig.stage.getState().gateThreshold[0], 0.001f);
+    for (const cdv::StereoSample& g : rig.stage.getState().gain)
         EXPECT_EQ(g[0], 1.0f);
 }
 
@@ -164,7 +163,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
         for (int h = 0; h < cdv::NoiseCleanup::kNotches; ++h)
             for (int c = 0; c < 2; ++c)
             {
-                const cdv::StereoSvf& f = rig.state.clean.notches.bank[c][h / 4];
+                const cdv::StereoSvf& f = rig.stage.getState().notches.bank[c][h / 4];
                 EXPECT_FLOAT_EQ(f.g[h % 4], std::tan(cdv::kPi * float((h + 1) * mains) / fs))
                     << "harmonic " << h + 1 << " channel " << c;
                 EXPECT_EQ(f.k[h % 4], 1.0f / 16.0f);
@@ -177,7 +176,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     size_t flippedAt = 0, passedAt = 0;
     for (size_t i = 0; i < in60.size() && flippedAt == 0; ++i)
     {
-        const auto& env = rig.state.clean.mainsEnv;
+        const auto& env = rig.stage.getState().mainsEnv;
         if (passedAt == 0 && env[1].value[0] > 1.6f * env[0].value[0] && env[1].value[0] > 0.0f)
             passedAt = i;
         rig.step(in60[i]);
@@ -190,7 +189,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     expectNotchesAt(60);
 
     // The decision survives a reset; only prepare goes back to 50 Hz.
-    rig.stage.reset(rig.state);
+    rig.stage.reset();
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
     expectNotchesAt(60);
 
@@ -200,7 +199,7 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     expectNotchesAt(50);
 
     rig.run(in60);
-    rig.stage.prepare(fs, rig.state);
+    rig.stage.prepare(fs);
     EXPECT_EQ(rig.stage.detectedMainsHz(), 50);
     expectNotchesAt(50);
 }
@@ -281,9 +280,9 @@ TEST(NoiseCleanup, BandGainHoldsThenFallsAndReopensFast)
     for (size_t i = 0; i < end; ++i)
     {
         rig.step(in[i]);
-        gain[i] = rig.state.clean.gain[band][0];
-        env[i] = rig.state.clean.bandEnv[band].value[0];
-        threshold[i] = rig.state.clean.threshold[band][0];
+        gain[i] = rig.stage.getState().gain[band][0];
+        env[i] = rig.stage.getState().bandEnv[band].value[0];
+        threshold[i] = rig.stage.getState().threshold[band][0];
     }
 
     size_t below = toneOff;
@@ -323,8 +322,8 @@ TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
     const auto right = plucks(fs, 3.0, 0.7, 0.2f) + whiteNoise(fs, 3.0, 0.003f, 5u);
     CleanupRig bySample(cdv::kPresets[6]), bySlice(cdv::kPresets[6]);
     bySample.numChannels = bySlice.numChannels = 2;
-    bySample.stage.beginBlock(bySample.state);
-    bySlice.stage.beginBlock(bySlice.state);
+    bySample.stage.beginBlock();
+    bySlice.stage.beginBlock();
     cdv::StereoSample in[32], out[32];
     float lowestGain[2] = {1.0f, 1.0f};
     for (size_t pos = 0; pos + 32 <= left.size(); pos += 32)
@@ -332,21 +331,23 @@ TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
         for (size_t i = 0; i < 32; ++i)
             in[i] = cdv::stereo(left[pos + i], right[pos + i]);
         bySlice.tick();
-        bySlice.stage.processSlice(bySlice.state.clean, in, out, 32);
+        bySlice.stage.processSlice(in, out, 32);
         for (size_t i = 0; i < 32; ++i)
         {
             const cdv::StereoSample expected = bySample.stepBoth(in[i]);
             ASSERT_EQ(out[i][0], expected[0]) << pos + i;
             ASSERT_EQ(out[i][1], expected[1]) << pos + i;
         }
-        for (const cdv::StereoSample& g : bySlice.state.clean.gain)
+        for (const cdv::StereoSample& g : bySlice.stage.getState().gain)
             for (int c = 0; c < 2; ++c)
                 lowestGain[c] = std::min(lowestGain[c], g[c]);
     }
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_EQ(bySlice.state.clean.preEnergy[c], bySample.state.clean.preEnergy[c]) << c;
-        EXPECT_EQ(bySlice.state.clean.postEnergy[c], bySample.state.clean.postEnergy[c]) << c;
+        EXPECT_EQ(bySlice.stage.getState().preEnergy[c], bySample.stage.getState().preEnergy[c])
+            << c;
+        EXPECT_EQ(bySlice.stage.getState().postEnergy[c], bySample.stage.getState().postEnergy[c])
+            << c;
     }
     // The expander closed bands on both channels on the way.
     EXPECT_LT(lowestGain[0], 0.1f);
@@ -364,7 +365,7 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
             3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][cdv::ns1ThresholdDb] - 10.0f);
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
-            const auto& clean = rig.state.clean;
+            const auto& clean = rig.stage.getState();
             EXPECT_NEAR(toDb(clean.threshold[l][0] / clean.bandTracker[0][l].floor), offsetDb, 1e-3)
                 << "ns1 " << n << " band " << l;
         }
@@ -437,20 +438,21 @@ TEST(NoiseCleanup, MeterIsTheLargestChannelReduction)
         {1.0f, 0.0f, 0.0f, 0.0f, 1, 60.0f},  // clamped at 60 dB
         {1e-13f, 0.0f, 0.0f, 0.0f, 1, 0.0f}, // silence in: nothing to report
     };
-    cdv::NoiseCleanup stage;
-    cdv::ChannelDSPState state;
     for (const Case& c : cases)
-    {
-        state.clean.preEnergy = cdv::stereo(c.pre0, c.pre1);
-        state.clean.postEnergy = cdv::stereo(c.post0, c.post1);
-        EXPECT_NEAR(stage.cleanReductionDb(state, c.channels), c.expectedDb, 1e-4)
+        EXPECT_NEAR(cdv::NoiseCleanup::reductionDb(cdv::stereo(c.pre0, c.pre1),
+                                                   cdv::stereo(c.post0, c.post1), c.channels),
+                    c.expectedDb, 1e-4)
             << c.pre0 << "/" << c.post0 << ", " << c.pre1 << "/" << c.post1;
-    }
-    state.clean.preEnergy = cdv::stereo(1.0f, 1.0f);
-    state.clean.postEnergy = cdv::stereo(1.0f, 1.0f);
-    stage.beginBlock(state);
+
+    // A block's sums start from nothing, whatever the block before left.
+    CleanupRig rig(cdv::kPresets[6]);
+    rig.stepBoth(cdv::stereo(0.5f, -0.25f));
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ(state.clean.preEnergy[c] + state.clean.postEnergy[c], 0.0f) << c;
+        ASSERT_GT(rig.stage.getState().preEnergy[c], 0.0f) << c;
+    rig.stage.beginBlock();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(rig.stage.getState().preEnergy[c] + rig.stage.getState().postEnergy[c], 0.0f)
+            << c;
 }
 
 TEST(NoiseCleanup, MeasuredHumAndNoiseReductionOnAPlayedSignal)

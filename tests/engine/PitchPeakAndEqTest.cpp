@@ -1,6 +1,5 @@
 #include "FrequencyResponse.h"
 #include "TestSignals.h"
-#include "engine/ChannelDSPState.h"
 #include "engine/PitchPeakTamer.h"
 #include "engine/VoicingEq.h"
 #include "engine/Voicings.h"
@@ -24,35 +23,33 @@ struct TamerRig
 {
     float fs = 48000.0f;
     cdv::PitchPeakTamer stage;
-    cdv::ChannelDSPState state;
 
     TamerRig(const cdv::VoicingRow& row, float leveler)
     {
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(row.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(row.data());
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.voicing = row.data();
         ctx.leveler = leveler;
         stage.controlTick(ctx);
     }
-    float process(float x) { return stage.process(state.pitchPeak, cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
 };
 
 struct EqRig
 {
     float fs;
     cdv::VoicingEq stage;
-    cdv::ChannelDSPState state;
 
     EqRig(const cdv::VoicingRow& row, float rate = 48000.0f) : fs(rate)
     {
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(row.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(row.data());
     }
-    float process(float x) { return stage.process(state.eq, cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
 };
 
 // The voicing EQ's response worked out from the row's columns alone.
@@ -92,9 +89,9 @@ TEST(PitchPeakTamer, LevelerAtZeroLeavesItOut)
     for (float x : in)
         ASSERT_EQ(rig.process(x), x);
     // Not even listening: its envelopes and filters have not moved.
-    EXPECT_EQ(rig.state.pitchPeak.fullEnv.value[0], 0.0f);
+    EXPECT_EQ(rig.stage.getState().fullEnv.value[0], 0.0f);
     for (int band = 0; band < cdv::PitchPeakTamer::kBands; ++band)
-        EXPECT_EQ(rig.state.pitchPeak.bands[0].ic1[band], 0.0f) << band;
+        EXPECT_EQ(rig.stage.getState().bands[0].ic1[band], 0.0f) << band;
 }
 
 TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)
@@ -148,11 +145,11 @@ TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
     {
         for (size_t i = 0; i < 32; ++i)
             v[i] = cdv::stereo(left[pos + i], right[pos + i]);
-        bySlice.stage.processSlice(bySlice.state.pitchPeak, v, 32);
+        bySlice.stage.processSlice(v, 32);
         for (size_t i = 0; i < 32; ++i)
         {
-            const cdv::StereoSample expected = bySample.stage.process(
-                bySample.state.pitchPeak, cdv::stereo(left[pos + i], right[pos + i]));
+            const cdv::StereoSample expected =
+                bySample.stage.process(cdv::stereo(left[pos + i], right[pos + i]));
             ASSERT_EQ(v[i][0], expected[0]) << pos + i;
             ASSERT_EQ(v[i][1], expected[1]) << pos + i;
             cut += std::fabs(left[pos + i] - v[i][0]) + std::fabs(right[pos + i] - v[i][1]);
@@ -210,8 +207,8 @@ TEST(VoicingEq, BellQualityIsFlooredAtOneTwentieth)
     EqRig rig(row);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_FLOAT_EQ(rig.state.eq.bell[0].k[c], 20.0f);
-        EXPECT_FLOAT_EQ(rig.state.eq.bell[1].k[c], 20.0f);
-        EXPECT_FLOAT_EQ(rig.state.eq.bell[2].k[c], 1.0f / row[cdv::bell3Q]);
+        EXPECT_FLOAT_EQ(rig.stage.getState().bell[0].k[c], 20.0f);
+        EXPECT_FLOAT_EQ(rig.stage.getState().bell[1].k[c], 20.0f);
+        EXPECT_FLOAT_EQ(rig.stage.getState().bell[2].k[c], 1.0f / row[cdv::bell3Q]);
     }
 }

@@ -48,7 +48,7 @@ bool anyNonZero(const std::vector<float>& v)
     return std::any_of(v.begin(), v.end(), [](float x) { return x != 0.0f; });
 }
 
-bool reverbRinging(const cdv::ReverbChannel& r)
+bool reverbRinging(const cdv::ReverbNetwork& r)
 {
     for (const auto& c : r.combs)
         if (anyNonZero(c.buf))
@@ -64,7 +64,7 @@ TEST(SpatialChain, HostTempoChangeGlidesTheEchoTime)
     e.prepare(48000.0, 32);
     EngineParams p; // preset 0: left echo half a beat
     run(e, p, 24000, cdvtest::noise(24000, 0.3f));
-    ASSERT_EQ(e.getState().delay[0].delayTime, 12000.0f);
+    ASSERT_EQ(e.getTapeDelay().getLine(0).delayTime, 12000.0f);
 
     p.bpm = 60.0;
     float previous = 12000.0f;
@@ -73,7 +73,7 @@ TEST(SpatialChain, HostTempoChangeGlidesTheEchoTime)
     runBlocks(e, p, 48000, {},
               [&](const auto&, const auto&, int n)
               {
-                  const float t = e.getState().delay[0].delayTime;
+                  const float t = e.getTapeDelay().getLine(0).delayTime;
                   // A tape speed change: small steps, never a jump to the new time.
                   EXPECT_GE(t, previous);
                   EXPECT_LT(t - previous, 32.0f * 4.0f);
@@ -107,8 +107,8 @@ TEST(SpatialChain, PresetChangeKeepsTheTailsRinging)
     EXPECT_TRUE(e.isDelayActive());
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_TRUE(reverbRinging(e.getState().reverb[c])) << c;
-        EXPECT_TRUE(anyNonZero(e.getState().delay[c].delayBuf)) << c;
+        EXPECT_TRUE(reverbRinging(e.getReverb().getNetwork(c))) << c;
+        EXPECT_TRUE(anyNonZero(e.getTapeDelay().getLine(c).delayBuf)) << c;
     }
     // Silent input, yet the room and the echoes are still heard.
     EXPECT_GT(cdvtest::rms(tail, 4800), 1e-3);
@@ -131,8 +131,8 @@ TEST(SpatialChain, SwitchingAnEffectOffLetsItsTailFadeThenClearsIt)
         {
             bool any = false;
             for (int c = 0; c < 2; ++c)
-                any = any || (reverbCase ? reverbRinging(e.getState().reverb[c])
-                                         : anyNonZero(e.getState().delay[c].delayBuf));
+                any = any || (reverbCase ? reverbRinging(e.getReverb().getNetwork(c))
+                                         : anyNonZero(e.getTapeDelay().getLine(c).delayBuf));
             return any;
         };
 
@@ -162,7 +162,7 @@ TEST(SpatialChain, SwitchingAnEffectOffLetsItsTailFadeThenClearsIt)
         EXPECT_FALSE(ringing());
         if (!reverbCase)
             for (int c = 0; c < 2; ++c)
-                EXPECT_EQ(e.getState().delay[c].delayTime, 0.0f);
+                EXPECT_EQ(e.getTapeDelay().getLine(c).delayTime, 0.0f);
 
         // On again: it starts from silence, the old tail never comes back.
         (reverbCase ? p.reverbOn : p.delayOn) = true;
@@ -172,9 +172,8 @@ TEST(SpatialChain, SwitchingAnEffectOffLetsItsTailFadeThenClearsIt)
                   {
                       for (int c = 0; c < 2; ++c)
                       {
-                          const auto& state = e.getState();
-                          const float wet =
-                              reverbCase ? state.reverb[c].reverbOut : state.delay[c].delayOut;
+                          const float wet = reverbCase ? e.getReverb().getNetwork(c).reverbOut
+                                                       : e.getTapeDelay().getLine(c).delayOut;
                           loudest = std::max(loudest, std::fabs(wet));
                       }
                   });
@@ -220,8 +219,8 @@ TEST(SpatialChain, RunsAtEveryRateFromEightToOneHundredNinetyTwoKilohertz)
             }
             EXPECT_TRUE(finite) << rate << " Hz, " << numChannels << " ch";
             EXPECT_GT(energy, 0.0) << rate;
-            EXPECT_NE(e.getState().reverb[0].reverbOut, 0.0f) << rate;
-            EXPECT_TRUE(anyNonZero(e.getState().delay[0].delayBuf)) << rate;
+            EXPECT_NE(e.getReverb().getNetwork(0).reverbOut, 0.0f) << rate;
+            EXPECT_TRUE(anyNonZero(e.getTapeDelay().getLine(0).delayBuf)) << rate;
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-using cdv::ChannelDSPState;
 using cdv::SpatialReverb;
 using cdv::VoicingRow;
 
@@ -18,17 +17,15 @@ struct ReverbRig
 {
     float fs;
     VoicingRow row;
-    ChannelDSPState state;
     SpatialReverb reverb;
     cdv::EngineParams params;
 
     explicit ReverbRig(float sampleRate, VoicingRow voicing = cdv::kPresets[0], int numChannels = 2)
         : fs(sampleRate), row(voicing)
     {
-        reverb.prepare(fs, state);
-        reverb.clear(state.reverb[0]);
-        reverb.clear(state.reverb[1]);
-        reverb.updateCoefficients(row.data(), fs, state);
+        reverb.prepare(fs);
+        reverb.reset();
+        reverb.setVoicing(row.data());
         tick(numChannels);
     }
 
@@ -36,7 +33,7 @@ struct ReverbRig
     {
         cdv::ControlContext ctx;
         ctx.fs = fs;
-        ctx.dt = 32.0f / fs;
+        ctx.dt = cdv::kSliceLength / fs;
         ctx.voicing = row.data();
         ctx.params = &params;
         ctx.numChannels = numChannels;
@@ -52,7 +49,7 @@ struct ReverbRig
         {
             const float dry[2] = {inL[n], inR[n]};
             float wet[2] = {0.0f, 0.0f};
-            reverb.process(state, dry, wet, numChannels);
+            reverb.process(dry, wet, numChannels);
             out[0][n] = wet[0];
             out[1][n] = wet[1];
         }
@@ -77,7 +74,7 @@ bool allZero(const std::vector<float>& v)
     return true;
 }
 
-bool networkSilent(const cdv::ReverbChannel& r)
+bool networkSilent(const cdv::ReverbNetwork& r)
 {
     bool silent = allZero(r.preDelayBuf) && r.preDelayWrite == 0 && r.revHpState == 0.0f &&
                   r.revLpState == 0.0f && r.reverbOut == 0.0f;
@@ -109,7 +106,7 @@ TEST(SpatialReverb, LineLengthsFollowTheSampleRate)
     {
         cdv::GuitarEngine e;
         e.prepare(c.fs, 512);
-        const auto& r = e.getState().reverb[c.channel];
+        const auto& r = e.getReverb().getNetwork(c.channel);
         for (size_t k = 0; k < 8; ++k)
         {
             EXPECT_EQ(r.combs[k].len, c.combs[k]) << c.fs << " ch" << c.channel << " comb " << k;
@@ -127,16 +124,16 @@ TEST(SpatialReverb, LineLengthsFollowTheSampleRate)
     cdv::GuitarEngine low, floor;
     low.prepare(4000.0, 64);
     floor.prepare(8000.0, 64);
-    EXPECT_EQ(low.getState().reverb[0].combs[0].len, 232);
-    EXPECT_EQ(low.getState().reverb[0].combs[7].len, 337);
+    EXPECT_EQ(low.getReverb().getNetwork(0).combs[0].len, 232);
+    EXPECT_EQ(low.getReverb().getNetwork(0).combs[7].len, 337);
     for (int c = 0; c < 2; ++c)
     {
         for (size_t k = 0; k < 8; ++k)
-            EXPECT_EQ(low.getState().reverb[c].combs[k].len,
-                      floor.getState().reverb[c].combs[k].len);
+            EXPECT_EQ(low.getReverb().getNetwork(c).combs[k].len,
+                      floor.getReverb().getNetwork(c).combs[k].len);
         for (size_t k = 0; k < 4; ++k)
-            EXPECT_EQ(low.getState().reverb[c].allpasses[k].len,
-                      floor.getState().reverb[c].allpasses[k].len);
+            EXPECT_EQ(low.getReverb().getNetwork(c).allpasses[k].len,
+                      floor.getReverb().getNetwork(c).allpasses[k].len);
     }
 }
 
@@ -152,7 +149,7 @@ TEST(SpatialReverb, PreDelayLineIsAPowerOfTwoAboveOneHundredTenMilliseconds)
         e.prepare(c.first, 256);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto& r = e.getState().reverb[ch];
+            const auto& r = e.getReverb().getNetwork(ch);
             EXPECT_EQ(r.preDelayBuf.size(), c.second) << c.first;
             EXPECT_EQ(r.preDelayMask, static_cast<int>(c.second) - 1) << c.first;
             EXPECT_EQ(r.preDelayWrite, 0);
@@ -186,9 +183,9 @@ TEST(SpatialReverb, FirstArrivalIsPreDelayPlusShortestComb)
             const float x = n == 0 ? 1.0f : 0.0f;
             const float dry[2] = {x, x};
             float wet[2];
-            rig.reverb.process(rig.state, dry, wet, 2);
+            rig.reverb.process(dry, wet, 2);
             for (int k = 0; k < 2; ++k)
-                if (first[k] < 0 && rig.state.reverb[k].reverbOut != 0.0f)
+                if (first[k] < 0 && rig.reverb.getNetwork(k).reverbOut != 0.0f)
                     first[k] = n;
         }
         EXPECT_EQ(first[0], c.first0) << c.fs << " Hz, " << c.preDelayMs << " ms";
@@ -262,17 +259,17 @@ TEST(SpatialReverb, WidthMatrix)
     {
         const float dry[2] = {inL[n], inR[n]};
         float w[2], m[2];
-        wide.reverb.process(wide.state, dry, w, 2);
-        narrow.reverb.process(narrow.state, dry, m, 2);
-        ASSERT_EQ(w[0], wide.state.reverb[0].reverbOut) << n;
-        ASSERT_EQ(w[1], wide.state.reverb[1].reverbOut) << n;
+        wide.reverb.process(dry, w, 2);
+        narrow.reverb.process(dry, m, 2);
+        ASSERT_EQ(w[0], wide.reverb.getNetwork(0).reverbOut) << n;
+        ASSERT_EQ(w[1], wide.reverb.getNetwork(1).reverbOut) << n;
         const float half =
-            0.5f * (narrow.state.reverb[0].reverbOut + narrow.state.reverb[1].reverbOut);
+            0.5f * (narrow.reverb.getNetwork(0).reverbOut + narrow.reverb.getNetwork(1).reverbOut);
         ASSERT_EQ(m[0], m[1]) << n;
         ASSERT_NEAR(m[0], half, 1e-7f) << n;
     }
     // Non-zero by now: the equalities above compared real signals.
-    EXPECT_GT(std::fabs(wide.state.reverb[0].reverbOut), 0.0f);
+    EXPECT_GT(std::fabs(wide.reverb.getNetwork(0).reverbOut), 0.0f);
 }
 
 TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
@@ -294,12 +291,12 @@ TEST(SpatialReverb, MonoRunsChannelZeroAloneWithoutWidth)
     {
         const float dry[2] = {x, 0.7f};
         float wet[2] = {0.0f, 123.0f};
-        rig.reverb.process(rig.state, dry, wet, 1);
-        ASSERT_EQ(wet[0], rig.state.reverb[0].reverbOut);
+        rig.reverb.process(dry, wet, 1);
+        ASSERT_EQ(wet[0], rig.reverb.getNetwork(0).reverbOut);
         ASSERT_EQ(wet[1], 123.0f);
     }
-    EXPECT_GT(std::fabs(rig.state.reverb[0].reverbOut), 0.0f);
-    EXPECT_TRUE(networkSilent(rig.state.reverb[1]));
+    EXPECT_GT(std::fabs(rig.reverb.getNetwork(0).reverbOut), 0.0f);
+    EXPECT_TRUE(networkSilent(rig.reverb.getNetwork(1)));
 }
 
 TEST(SpatialReverb, ClearReturnsToSilenceAndKeepsSizesAndCoefficients)
@@ -317,24 +314,24 @@ TEST(SpatialReverb, ClearReturnsToSilenceAndKeepsSizesAndCoefficients)
         float* ptrs[2] = {l.data() + pos, r.data() + pos};
         e.process(ptrs, 2, 256, p, m);
     }
-    const ChannelDSPState& state = e.getState();
+    const SpatialReverb& reverb = e.getReverb();
     float hp[2], lp[2];
     int combLen[2], allpassLen[2];
     for (int c = 0; c < 2; ++c)
     {
-        hp[c] = state.reverb[c].revHpCoef;
-        lp[c] = state.reverb[c].revLpCoef;
-        combLen[c] = state.reverb[c].combs[0].len;
-        allpassLen[c] = state.reverb[c].allpasses[3].len;
-        ASSERT_FALSE(networkSilent(state.reverb[c])) << c;
+        hp[c] = reverb.getNetwork(c).revHpCoef;
+        lp[c] = reverb.getNetwork(c).revLpCoef;
+        combLen[c] = reverb.getNetwork(c).combs[0].len;
+        allpassLen[c] = reverb.getNetwork(c).allpasses[3].len;
+        ASSERT_FALSE(networkSilent(reverb.getNetwork(c))) << c;
     }
 
     e.clearReverb();
-    EXPECT_EQ(state.reverb[0].combs[0].len, 1396);
-    EXPECT_EQ(state.reverb[0].allpasses[3].len, 244);
+    EXPECT_EQ(reverb.getNetwork(0).combs[0].len, 1396);
+    EXPECT_EQ(reverb.getNetwork(0).allpasses[3].len, 244);
     for (int c = 0; c < 2; ++c)
     {
-        const auto& rev = state.reverb[c];
+        const auto& rev = reverb.getNetwork(c);
         EXPECT_TRUE(networkSilent(rev)) << c;
         EXPECT_EQ(rev.preDelayMask, 8191) << c;
         EXPECT_EQ(rev.combs[0].len, combLen[c]) << c;
@@ -348,8 +345,9 @@ TEST(SpatialReverb, ClearOnAnUnpreparedStateTouchesNothing)
 {
     cdv::GuitarEngine e;
     e.clearReverb();
-    for (const auto& r : e.getState().reverb)
+    for (int c = 0; c < 2; ++c)
     {
+        const auto& r = e.getReverb().getNetwork(c);
         EXPECT_EQ(r.preDelayBuf.capacity(), 0u);
         EXPECT_EQ(r.preDelayMask, 0);
         EXPECT_EQ(r.revHpCoef, 1.0f);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/ChannelDSPState.h"
 #include "engine/ControlContext.h"
 #include "engine/Voicings.h"
 
@@ -10,9 +9,8 @@
 namespace cdvtest
 {
 
-// The state of both channels (lane c of every StereoSample is channel c), a voicing row and the
-// control context a stage sees at its ticks, for driving one stage directly without the rest of
-// the chain.
+// A voicing row and the control context a stage sees at its ticks, for driving one stage
+// directly without the rest of the chain.
 struct StageRig
 {
     explicit StageRig(const cdv::VoicingRow& r, float sampleRate = 48000.0f)
@@ -24,7 +22,7 @@ struct StageRig
     {
         cdv::ControlContext ctx;
         ctx.fs = fs;
-        ctx.dt = 32.0f / fs;
+        ctx.dt = cdv::kSliceLength / fs;
         ctx.voicing = row.data();
         ctx.quality = quality;
         ctx.aggression = aggression;
@@ -34,11 +32,10 @@ struct StageRig
     }
 
     // True on the samples where the frame runs a control tick.
-    bool tickDue() { return (sampleCount++ % 32) == 0; }
+    bool tickDue() { return (sampleCount++ % cdv::kSliceLength) == 0; }
 
     float fs;
     cdv::VoicingRow row;
-    cdv::ChannelDSPState state;
     float quality = 0.0f;
     float aggression = 0.0f;
     float leveler = 0.0f;

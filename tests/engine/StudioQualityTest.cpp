@@ -17,9 +17,9 @@ struct QualityRig : cdvtest::StageRig
     QualityRig(const cdv::VoicingRow& r, float q) : StageRig(r)
     {
         quality = q;
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(row.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(row.data());
     }
 
     // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity. The
@@ -33,9 +33,9 @@ struct QualityRig : cdvtest::StageRig
         for (size_t n = 0; n < input.size(); ++n)
         {
             if (tickDue())
-                stage.controlTick(context(), state.quality, 0.0f, -18.0f, activity);
+                stage.controlTick(context(), 0.0f, -18.0f, activity);
             const float r = right.empty() ? 0.0f : right[n];
-            out.push_back(stage.process(state.quality, cdv::stereo(input[n], r))[read]);
+            out.push_back(stage.process(cdv::stereo(input[n], r))[read]);
         }
         return out;
     }
@@ -139,7 +139,7 @@ TEST(StudioQuality, StudioEqGainsAtFullQuality)
         const auto input = cdvtest::sine(f, fs, 96000, 0.25f);
         std::vector<float> out;
         for (float x : input)
-            out.push_back(rig.stage.studioEq(rig.state.quality, cdv::stereo(x, 0.0f))[0]);
+            out.push_back(rig.stage.studioEq(cdv::stereo(x, 0.0f))[0]);
 
         const Complex response = (1.0 + (lowShelfGain - 1.0) * onePoleLowPass(95.0, f, fs)) *
                                  bell(280.0, 1.0, bodyGain, f, fs) *
@@ -154,7 +154,7 @@ TEST(StudioQuality, StudioEqGainsAtFullQuality)
     rig.run(std::vector<float>(32, 0.0f));
     float y = 0.0f;
     for (int n = 0; n < 48000; ++n)
-        y = rig.stage.studioEq(rig.state.quality, cdv::stereo(0.25f, 0.0f))[0];
+        y = rig.stage.studioEq(cdv::stereo(0.25f, 0.0f))[0];
     EXPECT_NEAR(y / 0.25f, dbToGain(1.5), 1e-5);
 }
 

@@ -20,9 +20,9 @@ struct ModulationRig : cdvtest::StageRig
 {
     explicit ModulationRig(const cdv::VoicingRow& r) : StageRig(r)
     {
-        stage.prepare(fs, state);
-        stage.reset(state);
-        stage.updateCoefficients(row.data(), fs, state);
+        stage.prepare(fs);
+        stage.reset();
+        stage.setVoicing(row.data());
     }
 
     // One sample on both channels, the way the frame runs it.
@@ -32,13 +32,13 @@ struct ModulationRig : cdvtest::StageRig
             stage.controlTick(context());
         const SwellGlideModulation::Phases at = stage.advancePhases();
         const cdv::StereoSample out =
-            stage.process(state.mod, cdv::stereo(left, right), cdv::stereo(kGate, kGate), at);
+            stage.process(cdv::stereo(left, right), cdv::stereo(kGate, kGate), at);
         left = out[0];
         right = out[1];
     }
 
     // Both channels' state; lane 0 is the left channel.
-    const cdv::ModulationChannel& mod() const { return state.mod; }
+    const cdv::SwellGlideModulation::State& mod() const { return stage.getState(); }
 
     SwellGlideModulation stage;
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-using cdv::ChannelDSPState;
 using cdv::TapeDelay;
 using cdv::VoicingRow;
 
@@ -32,12 +31,11 @@ VoicingRow plainRow(std::initializer_list<std::pair<int, float>> changes = {})
     return row;
 }
 
-// The delay stage on its own; the control tick is run every 32 samples as the engine does.
+// The delay stage on its own; the control tick is run once per slice as the engine does.
 struct DelayRig
 {
     float fs;
     VoicingRow row;
-    ChannelDSPState state;
     TapeDelay delay;
     cdv::EngineParams params;
     int numChannels;
@@ -47,16 +45,16 @@ struct DelayRig
         : fs(sampleRate), row(voicing), numChannels(channels)
     {
         params.bpm = bpm;
-        delay.prepare(fs, state);
-        delay.reset(state);
-        delay.updateCoefficients(row.data(), fs, state);
+        delay.prepare(fs);
+        delay.reset();
+        delay.setVoicing(row.data());
     }
 
     void tick()
     {
         cdv::ControlContext ctx;
         ctx.fs = fs;
-        ctx.dt = 32.0f / fs;
+        ctx.dt = cdv::kSliceLength / fs;
         ctx.voicing = row.data();
         ctx.params = &params;
         ctx.numChannels = numChannels;
@@ -68,11 +66,11 @@ struct DelayRig
         if (countdown <= 0)
         {
             tick();
-            countdown = 32;
+            countdown = cdv::kSliceLength;
         }
         --countdown;
         const float dry[2] = {inL, inR};
-        delay.process(state, dry, out, numChannels);
+        delay.process(dry, out, numChannels);
     }
 
     // Feeds an impulse (per channel amplitudes) and then silence; returns the echoes.
@@ -130,7 +128,7 @@ TEST(TapeDelay, LinesHoldTwoPointSixSeconds)
         e.prepare(c.first, 256);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto& d = e.getState().delay[ch];
+            const auto& d = e.getTapeDelay().getLine(ch);
             EXPECT_EQ(d.delayBuf.size(), c.second) << c.first;
             EXPECT_EQ(d.delayMask, static_cast<int>(c.second) - 1);
             EXPECT_EQ(d.delayWrite, 0);
@@ -255,7 +253,7 @@ TEST(TapeDelay, MonoUsesTheLeftLineAloneWithoutPingPong)
     EXPECT_EQ(mono.delay.getPingPongMix(), 0.0f);
     EXPECT_EQ(out[0][12001], 1.0f);                   // no input attenuation
     EXPECT_NEAR(windowSum(out[0], 24002), 0.5, 3e-3); // fed back into its own line
-    const auto& right = mono.state.delay[1];
+    const auto& right = mono.delay.getLine(1);
     EXPECT_EQ(right.delayTime, 0.0f);
     EXPECT_EQ(right.delayWrite, 0);
     EXPECT_EQ(firstNonZero(right.delayBuf), -1);
@@ -308,13 +306,12 @@ TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
         float o[2];
         rig.step(x, -x, o);
     }
-    ASSERT_NEAR(rig.state.delay[0].delayTime, 12000.0f, 1.0f);
+    ASSERT_NEAR(rig.delay.getLine(0).delayTime, 12000.0f, 1.0f);
     const float phase = rig.delay.getWowPhase(0);
     ASSERT_GT(phase, 0.0f);
 
     // What the engine does when the delay stops; meanwhile the tempo halves.
-    rig.delay.clear(rig.state.delay[0]);
-    rig.delay.clear(rig.state.delay[1]);
+    rig.delay.clear();
     EXPECT_EQ(rig.delay.getWowPhase(0), phase); // only a reset restarts the oscillators
     rig.params.bpm = 60.0;
     rig.row[cdv::wowMs] = 0.0f;
@@ -331,12 +328,12 @@ TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
     }
     EXPECT_EQ(firstNonZero(heard), -1);
     // The new time applies at once, without a glide from the old one.
-    EXPECT_EQ(rig.state.delay[0].delayTime, 24000.0f);
+    EXPECT_EQ(rig.delay.getLine(0).delayTime, 24000.0f);
     const auto out = rig.impulse(24100, 1.0f, 1.0f);
     EXPECT_EQ(firstNonZero(out[0]), 24001);
     EXPECT_EQ(out[0][24001], 1.0f);
 
-    rig.delay.reset(rig.state);
+    rig.delay.reset();
     EXPECT_EQ(rig.delay.getWowPhase(0), 0.0f);
     EXPECT_EQ(rig.delay.getWowPhase(1), 0.0f);
 }

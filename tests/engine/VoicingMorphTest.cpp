@@ -34,49 +34,48 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
-    cdv::ChannelDSPState state;
-    cleanup.prepare(fs, state);
-    tamer.prepare(fs, state);
-    eq.prepare(fs, state);
-    cleanup.reset(state);
-    tamer.reset(state);
-    eq.reset(state);
+    cleanup.prepare(fs);
+    tamer.prepare(fs);
+    eq.prepare(fs);
+    cleanup.reset();
+    tamer.reset();
+    eq.reset();
     const cdv::VoicingRow& from = cdv::kPresets[0];
-    cleanup.updateCoefficients(from.data(), fs, state);
-    tamer.updateCoefficients(from.data(), fs, state);
-    eq.updateCoefficients(from.data(), fs, state);
+    cleanup.setVoicing(from.data());
+    tamer.setVoicing(from.data());
+    eq.setVoicing(from.data());
     cdv::ControlContext ctx;
     ctx.fs = fs;
     ctx.voicing = from.data();
     ctx.ns1 = 1.0f;
     ctx.leveler = 1.0f;
-    cleanup.controlTick(ctx, state, 1);
+    cleanup.controlTick(ctx);
     tamer.controlTick(ctx);
     for (const float x : cdvtest::noise(4800, 0.3f))
-        eq.process(state.eq, tamer.process(state.pitchPeak,
-                                           cleanup.process(state.clean, cdv::stereo(x, 0.0f))));
+        eq.process(tamer.process(cleanup.process(cdv::stereo(x, 0.0f))));
 
     const auto states = [&]()
     {
         std::vector<float> s;
-        const auto& c = state;
-        s.insert(s.end(), {c.clean.mud.ic1[0], c.clean.mud.ic2[0], c.clean.mudBandEnv.value[0],
-                           c.eq.highPass.ic1[0], c.eq.highPass.ic2[0], c.eq.lowShelf.s[0],
-                           c.eq.highShelf.s[0]});
-        const cdv::StereoSvf& bands = c.pitchPeak.bands[0]; // lane i: band i
+        const auto& clean = cleanup.getState();
+        const auto& eqState = eq.getState();
+        s.insert(s.end(), {clean.mud.ic1[0], clean.mud.ic2[0], clean.mudBandEnv.value[0],
+                           eqState.highPass.ic1[0], eqState.highPass.ic2[0], eqState.lowShelf.s[0],
+                           eqState.highShelf.s[0]});
+        const cdv::StereoSvf& bands = tamer.getState().bands[0]; // lane i: band i
         for (int i = 0; i < cdv::PitchPeakTamer::kBands; ++i)
             s.insert(s.end(), {bands.ic1[i], bands.ic2[i], bands.band[i]});
-        for (const cdv::StereoSvf& f : c.eq.bell)
+        for (const cdv::StereoSvf& f : eqState.bell)
             s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
         return s;
     };
     const auto before = states();
     const cdv::VoicingRow& to = cdv::kPresets[8];
-    cleanup.updateCoefficients(to.data(), fs, state);
-    tamer.updateCoefficients(to.data(), fs, state);
-    eq.updateCoefficients(to.data(), fs, state);
+    cleanup.setVoicing(to.data());
+    tamer.setVoicing(to.data());
+    eq.setVoicing(to.data());
     EXPECT_EQ(states(), before);
-    EXPECT_NE(state.eq.highPass.g[0],
+    EXPECT_NE(eq.getState().highPass.g[0],
               std::tan(cdv::kPi * from[cdv::hpFreq] / fs)); // and they did change
 }
 

@@ -3,6 +3,7 @@
 //            cindervale_engine_profile --heaviest
 // counts only the audio path (no preparation, no signal generation). Prints the frames
 // processed and the wall-clock time per frame.
+#include "engine/DenormalMode.h"
 #include "engine/GuitarEngine.h"
 #include "signals/Noise.h"
 #include "signals/PluckedGuitar.h"
@@ -14,10 +15,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -72,11 +69,8 @@ int main(int argc, char** argv)
         }
     }
 
-#if defined(__SSE__)
     // The processor runs the engine with denormals flushed to zero.
-    if (ftz)
-        _mm_setcsr(_mm_getcsr() | 0x8040u);
-#endif
+    const cdv::DenormalMode denormals(ftz);
 
     std::vector<float> left;
     if (input == "guitar")
