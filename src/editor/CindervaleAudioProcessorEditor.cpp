@@ -1,6 +1,5 @@
 #include "CindervaleAudioProcessorEditor.h"
 
-#include "editor/ContentFit.h"
 #include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
 #include "engine/Voicings.h"
@@ -16,7 +15,7 @@ namespace
 namespace Col = cdvui::Col;
 using cdvui::uiFont;
 
-constexpr float kReferenceWidth = 1060.0f;
+constexpr auto kReferenceWidth = static_cast<float>(cdvui::kInterfaceWidth);
 
 void setParameterAsGesture(juce::RangedAudioParameter* parameter, float value)
 {

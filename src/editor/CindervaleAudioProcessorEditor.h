@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ContentFit.h"
 #include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
@@ -24,8 +25,8 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void parentHierarchyChanged() override;
 
-    static constexpr int kDefaultWidth = 1060;
-    static constexpr int kDefaultHeight = 640;
+    static constexpr int kDefaultWidth = cdvui::kInterfaceWidth;
+    static constexpr int kDefaultHeight = cdvui::kInterfaceHeight;
 
 private:
     void timerCallback() override;

@@ -54,7 +54,7 @@ public:
                           float rotaryStartAngle, float rotaryEndAngle,
                           juce::Slider& slider) override;
 
-    // Size factor of the whole interface: editor width / 1060.
+    // Size factor of the whole interface: its drawn width over kInterfaceWidth.
     float scale = 1.0f;
 };
 
