@@ -124,8 +124,10 @@ inline void checkOutput(const juce::AudioBuffer<float>& buffer, int channels, in
 
 inline void checkMeters(const CindervaleAudioProcessor& p)
 {
-    for (const auto& m : p.meterSnapshot)
-        if (std::isnan(m.load()))
+    const auto m = p.meterSnapshot.load();
+    for (const float value :
+         {m.cleanReductionDb, m.gainReductionDb, m.harmonicsLevel, m.inputLevelDb, m.outputLevelDb})
+        if (std::isnan(value))
             fail("meter is NaN");
 }
 

@@ -1,6 +1,5 @@
 #include "CindervaleAudioProcessorEditor.h"
 
-#include "editor/ContentFit.h"
 #include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
 #include "engine/Voicings.h"
@@ -13,21 +12,10 @@
 
 namespace
 {
+namespace Col = cdvui::Col;
 using cdvui::uiFont;
 
-const juce::Colour kCyan{0xff22e3ff};
-const juce::Colour kViolet{0xff8f5cff};
-const juce::Colour kGreen{0xff1fe39a};
-const juce::Colour kAmber{0xffffb547};
-
-constexpr float kReferenceWidth = 1060.0f;
-
-// The voicing's recommended clean-up amount in percent, to one decimal.
-float autoAmountFor(float rawPreset)
-{
-    const int row = std::clamp(static_cast<int>(rawPreset), 0, cdv::kNumPresets - 1);
-    return std::round(cdv::kPresets[row][cdv::autoNs1] * 1000.0f) / 10.0f;
-}
+constexpr auto kReferenceWidth = static_cast<float>(cdvui::kInterfaceWidth);
 
 void setParameterAsGesture(juce::RangedAudioParameter* parameter, float value)
 {
@@ -111,7 +99,7 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     addAndMakeVisible(presetBox);
     presetAttachment = std::make_unique<ComboBoxAttachment>(apvts, ids::preset, presetBox);
 
-    bypassToggle.setColour(juce::ToggleButton::tickColourId, kAmber);
+    bypassToggle.setColour(juce::ToggleButton::tickColourId, Col::amber);
     addAndMakeVisible(bypassToggle);
     bypassAttachment = std::make_unique<ButtonAttachment>(apvts, ids::bypass, bypassToggle);
 
@@ -123,8 +111,8 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
         slider.setColour(juce::Slider::trackColourId, colour);
         addAndMakeVisible(slider);
     };
-    fader(ns1Slider, kCyan);
-    fader(qualitySlider, kViolet);
+    fader(ns1Slider, Col::cyan);
+    fader(qualitySlider, Col::violet);
 
     const float pi = juce::MathConstants<float>::pi;
     auto knob = [this, pi](juce::Slider& slider, juce::Colour colour)
@@ -135,9 +123,9 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
         slider.setColour(juce::Slider::rotarySliderFillColourId, colour);
         addAndMakeVisible(slider);
     };
-    knob(aggressionSlider, kViolet);
-    knob(levelerSlider, kCyan);
-    knob(outputSlider, kGreen);
+    knob(aggressionSlider, Col::violet);
+    knob(levelerSlider, Col::cyan);
+    knob(outputSlider, Col::green);
     // Aggression lights from twelve o'clock: below it softens, above it bites.
     aggressionSlider.getProperties().set("bipolar", true);
 
@@ -145,7 +133,7 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     {
         slider.setSliderStyle(juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 64, 22);
-        slider.setColour(juce::Slider::trackColourId, kGreen);
+        slider.setColour(juce::Slider::trackColourId, Col::green);
         addAndMakeVisible(slider);
     };
     mixFader(reverbMixSlider);
@@ -160,26 +148,18 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     reverbMixAttachment =
         std::make_unique<SliderAttachment>(apvts, ids::reverbMix, reverbMixSlider);
     delayMixAttachment = std::make_unique<SliderAttachment>(apvts, ids::delayMix, delayMixSlider);
-
-    // Double-click returns each control to its parameter's default.
-    ns1Slider.setDoubleClickReturnValue(true, 0.0);
-    qualitySlider.setDoubleClickReturnValue(true, 25.0);
-    aggressionSlider.setDoubleClickReturnValue(true, 50.0);
-    levelerSlider.setDoubleClickReturnValue(true, 40.0);
-    outputSlider.setDoubleClickReturnValue(true, 0.0);
-    reverbMixSlider.setDoubleClickReturnValue(true, 25.0);
-    delayMixSlider.setDoubleClickReturnValue(true, 15.0);
+    // Each attachment also sets its slider's double-click value to the parameter's default.
 
     // Only updateAutoButton sets the toggle state: it shows whether AUTO is armed.
     autoButton.setClickingTogglesState(false);
-    autoButton.setColour(juce::TextButton::buttonOnColourId, kCyan);
+    autoButton.setColour(juce::TextButton::buttonOnColourId, Col::cyan);
     autoButton.setTooltip("Sets NS1 to the recommended clean-up point for this preset. Click "
                           "again to return to 0%.");
     autoButton.onClick = [this] { onAutoClicked(); };
     addAndMakeVisible(autoButton);
 
-    reverbToggle.setColour(juce::ToggleButton::tickColourId, kGreen);
-    delayToggle.setColour(juce::ToggleButton::tickColourId, kGreen);
+    reverbToggle.setColour(juce::ToggleButton::tickColourId, Col::green);
+    delayToggle.setColour(juce::ToggleButton::tickColourId, Col::green);
     addAndMakeVisible(reverbToggle);
     addAndMakeVisible(delayToggle);
     reverbOnAttachment = std::make_unique<ButtonAttachment>(apvts, ids::reverbOn, reverbToggle);
@@ -249,7 +229,7 @@ void CindervaleAudioProcessorEditor::onAutoClicked()
     }
     else
     {
-        ns1 = autoAmountFor(rawPreset);
+        ns1 = cdv::autoNs1Percent(static_cast<int>(rawPreset));
         autoTarget = ns1;
         autoArmed = true;
     }
@@ -395,16 +375,16 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
                                            static_cast<float>(getHeight()), false));
     g.fillAll();
     const float glowX = content.getCentreX(), glowY = content.getY();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x0d22e3ff), glowX, glowY,
-                                           juce::Colour(0x00000000), glowX, glowY + H / 2.0f,
-                                           true));
+    g.setGradientFill(juce::ColourGradient(Col::cyan.withAlpha(static_cast<juce::uint8>(0x0d)),
+                                           glowX, glowY, juce::Colour(0x00000000), glowX,
+                                           glowY + H / 2.0f, true));
     g.fillRect(content);
 
     const auto header = headerArea.toFloat();
     const float hx = header.getX(), hy = header.getY();
     const float hw = header.getWidth(), hh = header.getHeight();
 
-    g.setColour(juce::Colour(0xe622e3ff));
+    g.setColour(Col::cyan.withAlpha(static_cast<juce::uint8>(0xe6)));
     g.setFont(uiFont(11.5f * s, true, 0.42f));
     g.drawText("BRAMBLEFORGE",
                juce::Rectangle<float>(hx, hy + 6.0f * s, hw, std::max(20.0f * s, 0.0f)),
@@ -417,9 +397,9 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 
     // A hairline along the bottom of the header, fading out to the right.
-    juce::ColourGradient rule(kCyan, hx, 0.0f, juce::Colour(0x00000000), hx + 300.0f * s, 0.0f,
+    juce::ColourGradient rule(Col::cyan, hx, 0.0f, juce::Colour(0x00000000), hx + 300.0f * s, 0.0f,
                               false);
-    rule.addColour(0.5, kViolet);
+    rule.addColour(0.5, Col::violet);
     g.setGradientFill(rule);
     g.fillRect(juce::Rectangle<float>(hx, hy + hh - 1.5f * s, 300.0f * s, 1.5f * s));
 
@@ -435,9 +415,9 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
                          juce::Justification::centred, 1, 0.7f);
     }
 
-    drawPanel(g, cleanPanel, "CLEAN & CLARITY", kCyan, s);
-    drawPanel(g, enhancePanel, "ENHANCE & LEVEL", kViolet, s);
-    drawPanel(g, spatialPanel, "SPATIAL & TIME FX", kGreen, s);
+    drawPanel(g, cleanPanel, "CLEAN & CLARITY", Col::cyan, s);
+    drawPanel(g, enhancePanel, "ENHANCE & LEVEL", Col::violet, s);
+    drawPanel(g, spatialPanel, "SPATIAL & TIME FX", Col::green, s);
 
     g.setFont(uiFont(10.5f * s, true, 0.16f));
     const struct
@@ -492,30 +472,23 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
 void CindervaleAudioProcessorEditor::timerCallback()
 {
     auto& apvts = processorRef.apvts;
-    const auto& snapshot = processorRef.meterSnapshot;
+    const auto meters = processorRef.meterSnapshot.load();
 
-    // Fast attack, slow release; the targets map each field onto the meter's 0..1.
-    static constexpr float attack[5] = {0.55f, 0.55f, 0.45f, 0.5f, 0.5f};
-    static constexpr float release[5] = {0.1f, 0.1f, 0.08f, 0.1f, 0.1f};
-    const float targets[5] = {
-        snapshot[0].load(std::memory_order_relaxed) / 40.0f,
-        snapshot[1].load(std::memory_order_relaxed) / 18.0f,
-        snapshot[2].load(std::memory_order_relaxed),
-        (snapshot[3].load(std::memory_order_relaxed) + 60.0f) / 60.0f,
-        (snapshot[4].load(std::memory_order_relaxed) + 60.0f) / 60.0f,
-    };
-    for (size_t i = 0; i < smoothedMeters.size(); ++i)
-    {
-        float& m = smoothedMeters[i];
-        const float k = targets[i] > m ? attack[i] : release[i];
-        m = m + k * (targets[i] - m);
-    }
+    // Fast attack, slow release; each target maps its field onto the meter's 0..1.
+    const auto follow = [](float& smoothed, float target, float attack, float release)
+    { smoothed += (target > smoothed ? attack : release) * (target - smoothed); };
+    auto& m = smoothedMeters;
+    follow(m.clean, meters.cleanReductionDb / 40.0f, 0.55f, 0.1f);
+    follow(m.reduction, meters.gainReductionDb / 18.0f, 0.55f, 0.1f);
+    follow(m.harmonics, meters.harmonicsLevel, 0.45f, 0.08f);
+    follow(m.input, (meters.inputLevelDb + 60.0f) / 60.0f, 0.5f, 0.1f);
+    follow(m.output, (meters.outputLevelDb + 60.0f) / 60.0f, 0.5f, 0.1f);
 
-    cleanMeter.pushLevel(smoothedMeters[0]);
-    reductionMeter.pushLevel(smoothedMeters[1]);
-    harmonicsMeter.pushLevel(smoothedMeters[2]);
-    inputMeter.pushLevel(smoothedMeters[3]);
-    outputMeter.pushLevel(smoothedMeters[4]);
+    cleanMeter.pushLevel(m.clean);
+    reductionMeter.pushLevel(m.reduction);
+    harmonicsMeter.pushLevel(m.harmonics);
+    inputMeter.pushLevel(m.input);
+    outputMeter.pushLevel(m.output);
 
     // A preset chosen anywhere (box, host, automation) re-targets an armed AUTO and
     // refreshes the voicing read-outs.
@@ -526,7 +499,7 @@ void CindervaleAudioProcessorEditor::timerCallback()
         lastPreset = preset;
         if (autoArmed)
         {
-            autoTarget = autoAmountFor(rawPreset);
+            autoTarget = cdv::autoNs1Percent(preset);
             setParameterAsGesture(apvts.getParameter(cdv::ids::ns1), autoTarget);
         }
         updateAutoButton();

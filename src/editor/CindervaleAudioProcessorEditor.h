@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ContentFit.h"
 #include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
@@ -24,8 +25,8 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void parentHierarchyChanged() override;
 
-    static constexpr int kDefaultWidth = 1060;
-    static constexpr int kDefaultHeight = 640;
+    static constexpr int kDefaultWidth = cdvui::kInterfaceWidth;
+    static constexpr int kDefaultHeight = cdvui::kInterfaceHeight;
 
 private:
     void timerCallback() override;
@@ -53,11 +54,11 @@ private:
     juce::ToggleButton reverbToggle{"SPATIAL REVERB"};
     juce::ToggleButton delayToggle{"TAPE / STEREO DELAY"};
 
-    cdvui::Meter cleanMeter{juce::Colour(0xff22e3ff), true, true};
-    cdvui::Meter harmonicsMeter{juce::Colour(0xff8f5cff), true, false};
-    cdvui::Meter reductionMeter{juce::Colour(0xff8f5cff), false, false};
-    cdvui::Meter inputMeter{juce::Colour(0xff1fe39a), false, false};
-    cdvui::Meter outputMeter{juce::Colour(0xff1fe39a), false, false};
+    cdvui::Meter cleanMeter{cdvui::Col::cyan, true, true};
+    cdvui::Meter harmonicsMeter{cdvui::Col::violet, true, false};
+    cdvui::Meter reductionMeter{cdvui::Col::violet, false, false};
+    cdvui::Meter inputMeter{cdvui::Col::green, false, false};
+    cdvui::Meter outputMeter{cdvui::Col::green, false, false};
 
     cdvui::EmbeddedSizeHints embeddedSizeHints;
 
@@ -86,8 +87,16 @@ private:
     std::array<juce::Rectangle<int>, 3> meterLabelAreas;
     juce::Rectangle<int> reverbInfoArea, delayInfoArea;
 
-    // Clean reduction, gain reduction, harmonics, input level, output level.
-    std::array<float, 5> smoothedMeters{};
+    // Each meter's value on its 0..1 scale, smoothed over the refresh ticks.
+    struct SmoothedMeters
+    {
+        float clean = 0.0f;
+        float reduction = 0.0f;
+        float harmonics = 0.0f;
+        float input = 0.0f;
+        float output = 0.0f;
+    };
+    SmoothedMeters smoothedMeters;
     bool autoArmed = false;
     float autoTarget = 0.0f;
     int lastPreset = -1;

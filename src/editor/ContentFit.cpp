@@ -7,8 +7,8 @@ namespace cdvui
 
 juce::Rectangle<int> fittedContent(juce::Rectangle<int> window)
 {
-    constexpr int referenceWidth = 1060;
-    constexpr int referenceHeight = 640;
+    constexpr int referenceWidth = kInterfaceWidth;
+    constexpr int referenceHeight = kInterfaceHeight;
     const int w = window.getWidth();
     const int h = window.getHeight();
     // Compared in integers so the reference proportions themselves fill the window exactly.

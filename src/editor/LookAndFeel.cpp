@@ -8,7 +8,6 @@ namespace cdvui
 
 namespace
 {
-const juce::Colour kCyan{0xff22e3ff};
 const juce::Colour kWell{0xff090a0c};
 const juce::Colour kRaised{0xff1d2026};
 const juce::Colour kOutline{0xff2e323a};
@@ -54,13 +53,15 @@ LookAndFeel::LookAndFeel()
 {
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff15171b));
     setColour(juce::PopupMenu::textColourId, Col::text);
-    setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0x3822e3ff));
+    setColour(juce::PopupMenu::highlightedBackgroundColourId,
+              Col::cyan.withAlpha(static_cast<juce::uint8>(0x38)));
     setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xffffffff));
     setColour(juce::ComboBox::textColourId, Col::text);
     setColour(juce::Slider::textBoxTextColourId, Col::text);
     setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000));
     setColour(juce::Slider::textBoxBackgroundColourId, juce::Colour(0x00000000));
-    setColour(juce::Slider::textBoxHighlightColourId, juce::Colour(0x4c22e3ff));
+    setColour(juce::Slider::textBoxHighlightColourId,
+              Col::cyan.withAlpha(static_cast<juce::uint8>(0x4c)));
     setColour(juce::Label::textColourId, Col::text);
     setColour(juce::TextEditor::backgroundColourId, kWell);
     setColour(juce::TextEditor::textColourId, Col::text);
@@ -168,7 +169,7 @@ void LookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, i
     g.setGradientFill(vertical(kRaised, 0.0f, kWell, static_cast<float>(height)));
     g.fillRoundedRectangle(r, 7.0f * s);
 
-    g.setColour(juce::Colour(box.isMouseOver(true) ? 0xe622e3ffu : 0x8c22e3ffu));
+    g.setColour(Col::cyan.withAlpha(static_cast<juce::uint8>(box.isMouseOver(true) ? 0xe6 : 0x8c)));
     g.drawRoundedRectangle(r, 7.0f * s, 1.2f);
 
     const float x0 = static_cast<float>(width) - 22.0f * s;
@@ -177,7 +178,7 @@ void LookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, i
     arrow.startNewSubPath(x0 - 5.0f * s, yc - 2.5f * s);
     arrow.lineTo(x0, yc + 2.5f * s);
     arrow.lineTo(x0 + 5.0f * s, yc - 2.5f * s);
-    g.setColour(kCyan);
+    g.setColour(Col::cyan);
     g.strokePath(arrow, roundStroke(1.8f * s));
 }
 

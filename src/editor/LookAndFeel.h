@@ -5,11 +5,20 @@
 namespace cdvui
 {
 
-// The two text colours; every other colour is written where it is drawn.
+// The text colours and the panels' accents, shared by the look-and-feel and the editor; every
+// other colour is written where it is drawn.
 namespace Col
 {
 inline const juce::Colour text{0xffdde1e7};
 inline const juce::Colour textDim{0xff7f8794};
+// Clean-up panel, the AUTO button and the control highlights.
+inline const juce::Colour cyan{0xff22e3ff};
+// Enhance panel: studio quality, aggression and their meters.
+inline const juce::Colour violet{0xff8f5cff};
+// Spatial panel, output gain and the level meters.
+inline const juce::Colour green{0xff1fe39a};
+// The master bypass switch.
+inline const juce::Colour amber{0xffffb547};
 } // namespace Col
 
 // The interface font: the default sans-serif at a pixel height, optionally bold, with extra
@@ -45,7 +54,7 @@ public:
                           float rotaryStartAngle, float rotaryEndAngle,
                           juce::Slider& slider) override;
 
-    // Size factor of the whole interface: editor width / 1060.
+    // Size factor of the whole interface: its drawn width over kInterfaceWidth.
     float scale = 1.0f;
 };
 

@@ -1,24 +1,27 @@
 #pragma once
 
+#include "ParameterSpecs.h"
+
 #include <cstdint>
 
 namespace cdv
 {
 
-// Per-block control record from the processor to the engine.
+// Per-block control record from the processor to the engine. A default record is what the
+// plug-in hands the engine with every parameter at its default.
 struct EngineParams
 {
-    int32_t preset = 0;
-    float ns1 = 0.0f;
-    float quality = 0.25f;
-    float aggression = 0.5f;
-    float leveler = 0.4f;
-    float outputGainDb = 0.0f;
-    float reverbMix = 0.2f;
-    float delayMix = 0.12f;
-    bool reverbOn = true;
-    bool delayOn = true;
-    bool bypass = false;
+    int32_t preset = static_cast<int32_t>(spec(Parameter::preset).defaultValue);
+    float ns1 = engineDefault(Parameter::ns1);
+    float quality = engineDefault(Parameter::quality);
+    float aggression = engineDefault(Parameter::aggression);
+    float leveler = engineDefault(Parameter::leveler);
+    float outputGainDb = engineDefault(Parameter::output);
+    float reverbMix = engineDefault(Parameter::reverbMix);
+    float delayMix = engineDefault(Parameter::delayMix);
+    bool reverbOn = isOnByDefault(Parameter::reverbOn);
+    bool delayOn = isOnByDefault(Parameter::delayOn);
+    bool bypass = isOnByDefault(Parameter::bypass);
     double bpm = 120.0;
 };
 

@@ -1,94 +1,178 @@
 #include "Voicings.h"
 
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+
 namespace cdv
 {
 
-const VoicingRow kPresets[kNumPresets] = {
-    {{0.0f,    0.25f,   240.0f,  0.8f,    6500.0f, 0.7f,  28.0f,  220.0f,  9.0f,    0.4f,
-      700.0f,  1150.0f, 1900.0f, 3300.0f, 1.0f,    70.0f, 120.0f, 1.0f,    110.0f,  1.5f,
-      0.8f,    400.0f,  -1.5f,   1.0f,    3200.0f, 1.5f,  0.9f,   9000.0f, 2.0f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,  0.0f,   1.0f,    20.0f,   0.0f,
-      3000.0f, 2.0f,    1.0f,    1.0f,    6.0f,    -2.0f, 400.0f, 2800.0f, 8000.0f, 1.0f,
-      -16.0f,  0.6f,    0.55f,   0.45f,   12.0f,   0.8f,  180.0f, 9000.0f, 1.0f,    0.5f,
-      0.75f,   0.18f,   0.0f,    4000.0f, 250.0f,  0.15f, 0.2f,   0.6f,    0.0f}},
-    {{0.0f,    0.2f,    230.0f,  0.7f,    6000.0f, 0.65f, 26.0f,  250.0f,  9.0f,    0.35f,
-      650.0f,  1100.0f, 1800.0f, 3100.0f, 0.9f,    65.0f, 120.0f, 0.5f,    175.0f,  2.5f,
-      1.6f,    620.0f,  2.0f,    1.8f,    2600.0f, 2.0f,  1.2f,   8500.0f, 1.0f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,  0.0f,   1.0f,    20.0f,   0.0f,
-      2600.0f, 2.5f,    1.3f,    0.9f,    7.0f,    -2.0f, 350.0f, 2600.0f, 7500.0f, 1.0f,
-      -15.0f,  0.7f,    0.72f,   0.5f,    22.0f,   1.0f,  200.0f, 7500.0f, 0.85f,   0.75f,
-      1.0f,    0.12f,   0.2f,    3500.0f, 300.0f,  0.1f,  0.15f,  0.6f,    -2.3f}},
-    {{0.0f,    0.25f,   250.0f,  0.75f,   6500.0f, 0.7f,  26.0f,  200.0f,   9.0f,    0.4f,
-      800.0f,  1300.0f, 2100.0f, 3500.0f, 1.1f,    90.0f, 130.0f, -1.0f,    220.0f,  -1.5f,
-      1.0f,    1400.0f, 2.5f,    1.4f,    3200.0f, 3.0f,  1.3f,   10000.0f, 1.5f,    0.0f,
-      120.0f,  0.0f,    18.0f,   0.18f,   0.9f,    1.7f,  0.38f,  1.0f,     400.0f,  0.5f,
-      3200.0f, 3.0f,    1.2f,    1.2f,    5.0f,    -3.0f, 300.0f, 3000.0f,  8500.0f, 1.2f,
-      -14.0f,  0.7f,    0.6f,    0.35f,   15.0f,   0.9f,  250.0f, 8500.0f,  0.9f,    0.25f,
-      0.375f,  0.2f,    0.3f,    4500.0f, 400.0f,  0.08f, 0.2f,   0.5f,     1.2f}},
-    {{0.0f,    0.25f,   250.0f,  0.9f,    7000.0f, 0.7f,   28.0f,  180.0f,   9.0f,    0.45f,
-      750.0f,  1250.0f, 2000.0f, 3400.0f, 1.0f,    100.0f, 150.0f, -1.5f,    250.0f,  -2.0f,
-      1.0f,    800.0f,  -1.0f,   1.0f,    4500.0f, 2.0f,   0.8f,   11000.0f, 4.0f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,   0.0f,   1.0f,     20.0f,   0.0f,
-      3500.0f, 2.0f,    1.1f,    1.3f,    4.0f,    -4.0f,  250.0f, 3200.0f,  9500.0f, 1.3f,
-      -12.0f,  0.9f,    0.65f,   0.25f,   18.0f,   1.0f,   300.0f, 11000.0f, 0.9f,    0.5f,
-      0.5f,    0.15f,   0.6f,    6000.0f, 400.0f,  0.05f,  0.1f,   0.4f,     3.1f}},
-    {{0.0f,    0.2f,    235.0f,  0.6f,    6000.0f, 0.75f, 30.0f,  300.0f,  8.0f,    0.35f,
-      650.0f,  1100.0f, 1850.0f, 3200.0f, 0.9f,    60.0f, 110.0f, 2.5f,    140.0f,  2.0f,
-      0.8f,    450.0f,  -1.5f,   1.0f,    2800.0f, 2.0f,  0.9f,   9000.0f, 2.5f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,  0.0f,   1.0f,    20.0f,   0.0f,
-      2800.0f, 1.5f,    0.8f,    0.85f,   7.0f,    -1.0f, 600.0f, 2800.0f, 8500.0f, 0.9f,
-      -17.0f,  0.8f,    0.85f,   0.4f,    35.0f,   1.0f,  150.0f, 8000.0f, 1.1f,    0.75f,
-      1.0f,    0.3f,    0.5f,    3000.0f, 300.0f,  0.2f,  0.3f,   0.5f,    -1.9f}},
-    {{1.0f,    0.8f,    280.0f,  0.4f,    5000.0f, 0.9f,  34.0f,  200.0f,  10.0f,   0.45f,
-      700.0f,  1200.0f, 2000.0f, 3400.0f, 0.9f,    70.0f, 120.0f, 0.5f,    300.0f,  -1.0f,
-      1.0f,    950.0f,  3.0f,    1.5f,    2400.0f, 1.0f,  1.0f,   8000.0f, -1.0f,   0.85f,
-      140.0f,  2.4f,    1.2f,    0.45f,   5.2f,    0.0f,  1.0f,   0.0f,    20.0f,   0.12f,
-      2500.0f, 1.0f,    0.5f,    1.1f,    5.0f,    -3.0f, 700.0f, 2600.0f, 7500.0f, 0.9f,
-      -16.0f,  0.8f,    0.93f,   0.35f,   40.0f,   1.0f,  200.0f, 8500.0f, 0.6f,    1.0f,
-      1.5f,    0.38f,   0.5f,    3200.0f, 300.0f,  0.25f, 0.3f,   0.55f,   4.7f}},
-    {{1.0f,    1.0f,    300.0f,  0.4f,    4500.0f, 1.0f,   38.0f,  120.0f,   11.0f,   0.55f,
-      800.0f,  1400.0f, 2300.0f, 3700.0f, 1.2f,    110.0f, 160.0f, -2.0f,    400.0f,  -2.0f,
-      1.0f,    1600.0f, 3.0f,    1.3f,    3000.0f, 3.0f,   1.4f,   9000.0f,  1.0f,    0.0f,
-      120.0f,  0.0f,    14.0f,   0.22f,   1.1f,    2.3f,   0.42f,  1.0f,     600.0f,  0.5f,
-      3000.0f, 3.5f,    1.3f,    1.6f,    3.0f,    -5.0f,  200.0f, 3000.0f,  8500.0f, 1.3f,
-      -12.0f,  0.8f,    0.78f,   0.2f,    10.0f,   1.0f,   300.0f, 10000.0f, 1.2f,    0.75f,
-      0.75f,   0.28f,   0.3f,    4500.0f, 400.0f,  0.12f,  0.35f,  0.5f,     1.4f}},
-    {{1.0f,    1.0f,    320.0f,  0.3f,    4200.0f, 1.0f,  40.0f,  110.0f,  11.0f,   0.55f,
-      700.0f,  1200.0f, 2000.0f, 3500.0f, 1.0f,    75.0f, 120.0f, 2.5f,    200.0f,  0.5f,
-      0.8f,    500.0f,  -3.5f,   0.9f,    3000.0f, 3.0f,  0.9f,   7500.0f, 1.0f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,  0.0f,   1.0f,    20.0f,   0.0f,
-      2800.0f, 2.0f,    1.0f,    0.9f,    6.0f,    -2.0f, 350.0f, 2800.0f, 8000.0f, 1.0f,
-      -16.0f,  0.6f,    0.6f,    0.55f,   5.0f,    0.6f,  400.0f, 4500.0f, 1.1f,    0.75f,
-      0.75f,   0.18f,   0.0f,    3200.0f, 300.0f,  0.2f,  0.3f,   0.35f,   -0.2f}},
-    {{1.0f,    1.0f,    300.0f,  0.35f,   4500.0f, 1.0f,   42.0f,  80.0f,   11.0f,   0.6f,
-      750.0f,  1300.0f, 2100.0f, 3600.0f, 1.0f,    160.0f, 200.0f, -2.0f,   350.0f,  -2.5f,
-      1.0f,    1200.0f, 2.0f,    1.2f,    3500.0f, 2.5f,   1.0f,   9000.0f, 2.0f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,   0.0f,   1.0f,    20.0f,   0.0f,
-      3200.0f, 2.5f,    1.6f,    1.2f,    4.0f,    -3.0f,  180.0f, 3200.0f, 9000.0f, 1.2f,
-      -12.0f,  0.7f,    0.45f,   0.3f,    8.0f,    0.9f,   400.0f, 9000.0f, 0.8f,    0.75f,
-      0.5f,    0.42f,   0.7f,    5000.0f, 500.0f,  0.05f,  0.15f,  0.75f,   2.8f}},
-    {{1.0f,    1.0f,    300.0f,  0.35f,   4000.0f, 1.0f,  38.0f,  160.0f,  10.0f,   0.5f,
-      700.0f,  1150.0f, 1900.0f, 3200.0f, 1.1f,    70.0f, 130.0f, 1.5f,    250.0f,  0.5f,
-      0.8f,    900.0f,  -1.0f,   0.8f,    3200.0f, -1.5f, 0.8f,   7000.0f, -2.0f,   0.0f,
-      120.0f,  0.0f,    6.0f,    0.35f,   0.45f,   0.0f,  0.18f,  1.0f,    200.0f,  0.25f,
-      2500.0f, 1.2f,    0.7f,    1.1f,    5.0f,    -3.0f, 500.0f, 2600.0f, 7000.0f, 0.8f,
-      -18.0f,  0.8f,    0.75f,   0.6f,    25.0f,   1.0f,  180.0f, 6500.0f, 1.0f,    0.75f,
-      1.0f,    0.25f,   0.4f,    2800.0f, 300.0f,  0.2f,  0.4f,   0.4f,    -0.3f}},
-    {{1.0f,    1.0f,    300.0f,  0.3f,    4500.0f, 1.0f,  40.0f,  120.0f,   11.0f,   0.55f,
-      750.0f,  1250.0f, 2000.0f, 3500.0f, 1.0f,    90.0f, 150.0f, -0.5f,    300.0f,  -1.0f,
-      1.0f,    1000.0f, 0.5f,    0.9f,    3500.0f, 2.0f,  0.9f,   10000.0f, 3.0f,    0.0f,
-      120.0f,  0.0f,    7.5f,    2.0f,    0.75f,   0.0f,  0.55f,  0.9f,     150.0f,  0.25f,
-      3000.0f, 1.8f,    0.9f,    1.2f,    4.0f,    -3.0f, 300.0f, 3000.0f,  9000.0f, 1.1f,
-      -13.0f,  0.9f,    0.85f,   0.3f,    30.0f,   1.0f,  250.0f, 9500.0f,  1.0f,    0.75f,
-      1.0f,    0.33f,   0.6f,    4500.0f, 300.0f,  0.12f, 0.2f,   0.5f,     1.9f}},
-    {{1.0f,    1.0f,    320.0f,  0.4f,    4500.0f, 1.0f,   44.0f,  50.0f,   12.0f,   0.65f,
-      800.0f,  1350.0f, 2200.0f, 3600.0f, 1.0f,    120.0f, 180.0f, -2.0f,   350.0f,  -2.0f,
-      1.0f,    1100.0f, 1.5f,    1.0f,    2800.0f, 3.0f,   1.1f,   8500.0f, 1.5f,    0.0f,
-      120.0f,  0.0f,    1.5f,    0.0f,    0.0f,    0.0f,   0.0f,   1.0f,    20.0f,   0.0f,
-      3000.0f, 3.0f,    1.8f,    1.4f,    3.0f,    -4.0f,  120.0f, 3000.0f, 9000.0f, 1.2f,
-      -13.0f,  0.4f,    0.3f,    0.5f,    0.0f,    0.5f,   400.0f, 7000.0f, 0.9f,    0.25f,
-      0.25f,   0.08f,   0.0f,    4000.0f, 500.0f,  0.02f,  0.1f,   0.45f,   1.9f}},
+namespace
+{
+
+// One column of the voicing table: its values for the twelve voicings, in voicing order.
+struct ColumnValues
+{
+    VoicingColumn column;
+    std::array<float, kNumPresets> values;
 };
+
+template <typename... Values> constexpr ColumnValues col(VoicingColumn column, Values... values)
+{
+    static_assert(sizeof...(Values) == kNumPresets, "a column has one value per voicing");
+    static_assert((std::is_arithmetic_v<Values> && ...), "a column holds numbers");
+    return {column, {{static_cast<float>(values)...}}};
+}
+
+// The voicings by number, in the order of the "preset" parameter's items:
+//  0 Classic Acoustic                   6 Mizrahi Electric Kaisar Lead
+//  1 Spanish / Flamenco Guitar          7 Classic Electric Clean
+//  2 Mizrahi Acoustic / Baglama Style   8 Afrobeat / Tropical Pluck Electric
+//  3 Modern Pop Acoustic Strum          9 Neo-Soul / R&B Velvet Clean
+//  4 Fingerpicking & Ballad Acoustic   10 80s Studio Chorus Clean
+//  5 Hawaiian Lap Steel / Glide        11 Aggressive Funk / Tight Rhythm
+// Columns are listed in the order of VoicingColumn, grouped by the stage that reads them.
+constexpr ColumnValues kColumns[] = {
+    // clang-format off
+    // Character: 0 acoustic, 1 electric (no stage reads it)
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(family,         0,    0,    0,     0,     0,    1,    1,     1,    1,    1,    1,     1),
+
+    // Noise clean-up (autoNs1: the AUTO button's NS1 amount; reserved: read by no stage)
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(humSensitivity, 0.25, 0.2,  0.25,  0.25,  0.2,  0.8,  1,     1,    1,    1,    1,     1),
+    col(mudFreq,        240,  230,  250,   250,   235,  280,  300,   320,  300,  300,  300,   320),
+    col(mudDepth,       0.8,  0.7,  0.75,  0.9,   0.6,  0.4,  0.4,   0.3,  0.35, 0.35, 0.3,   0.4),
+    col(reserved,       6500, 6000, 6500,  7000,  6000, 5000, 4500,  4200, 4500, 4000, 4500,  4500),
+    col(hissEmphasis,   0.7,  0.65, 0.7,   0.7,   0.75, 0.9,  1,     1,    1,    1,    1,     1),
+    col(ns1RangeDb,     28,   26,   26,    28,    30,   34,   38,    40,   42,   38,   40,    44),
+    col(ns1ReleaseMs,   220,  250,  200,   180,   300,  200,  120,   110,  80,   160,  120,   50),
+    col(ns1ThresholdDb, 9,    9,    9,     9,     8,    10,   11,    11,   11,   10,   11,    12),
+    col(autoNs1,        0.4,  0.35, 0.4,   0.45,  0.35, 0.45, 0.55,  0.55, 0.6,  0.5,  0.55,  0.65),
+
+    // Pitch-peak tamer
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(peakFreq1,      700,  650,  800,   750,   650,  700,  800,   700,  750,  700,  750,   800),
+    col(peakFreq2,      1150, 1100, 1300,  1250,  1100, 1200, 1400,  1200, 1300, 1150, 1250,  1350),
+    col(peakFreq3,      1900, 1800, 2100,  2000,  1850, 2000, 2300,  2000, 2100, 1900, 2000,  2200),
+    col(peakFreq4,      3300, 3100, 3500,  3400,  3200, 3400, 3700,  3500, 3600, 3200, 3500,  3600),
+    col(peakStrength,   1,    0.9,  1.1,   1,     0.9,  0.9,  1.2,   1,    1,    1.1,  1,     1),
+
+    // Voicing EQ
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(hpFreq,         70,   65,   90,    100,   60,   70,   110,   75,   160,  70,   90,    120),
+    col(lowShelfFreq,   120,  120,  130,   150,   110,  120,  160,   120,  200,  130,  150,   180),
+    col(lowShelfDb,     1,    0.5,  -1,    -1.5,  2.5,  0.5,  -2,    2.5,  -2,   1.5,  -0.5,  -2),
+    col(bell1Freq,      110,  175,  220,   250,   140,  300,  400,   200,  350,  250,  300,   350),
+    col(bell1Db,        1.5,  2.5,  -1.5,  -2,    2,    -1,   -2,    0.5,  -2.5, 0.5,  -1,    -2),
+    col(bell1Q,         0.8,  1.6,  1,     1,     0.8,  1,    1,     0.8,  1,    0.8,  1,     1),
+    col(bell2Freq,      400,  620,  1400,  800,   450,  950,  1600,  500,  1200, 900,  1000,  1100),
+    col(bell2Db,        -1.5, 2,    2.5,   -1,    -1.5, 3,    3,     -3.5, 2,    -1,   0.5,   1.5),
+    col(bell2Q,         1,    1.8,  1.4,   1,     1,    1.5,  1.3,   0.9,  1.2,  0.8,  0.9,   1),
+    col(bell3Freq,      3200, 2600, 3200,  4500,  2800, 2400, 3000,  3000, 3500, 3200, 3500,  2800),
+    col(bell3Db,        1.5,  2,    3,     2,     2,    1,    3,     3,    2.5,  -1.5, 2,     3),
+    col(bell3Q,         0.9,  1.2,  1.3,   0.8,   0.9,  1,    1.4,   0.9,  1,    0.8,  0.9,   1.1),
+    col(highShelfFreq,  9000, 8500, 10000, 11000, 9000, 8000, 9000,  7500, 9000, 7000, 10000, 8500),
+    col(highShelfDb,    2,    1,    1.5,   4,     2.5,  -1,   1,     1,    2,    -2,   3,     1.5),
+
+    // Swell and glide
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(swellAmount,    0,    0,    0,     0,     0,    0.85, 0,     0,    0,    0,    0,     0),
+    col(swellRecoveryMs, 120,  120,  120,   120,   120,  140,  120,   120,  120,  120,  120,   120),
+    col(glideMs,        0,    0,    0,     0,     0,    2.4,  0,     0,    0,    0,    0,     0),
+
+    // Modulation
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(modDelayMs,     1.5,  1.5,  18,    1.5,   1.5,  1.2,  14,    1.5,  1.5,  6,    7.5,   1.5),
+    col(modDepthMs,     0,    0,    0.18,  0,     0,    0.45, 0.22,  0,    0,    0.35, 2,     0),
+    col(modRateHz,      0,    0,    0.9,   0,     0,    5.2,  1.1,   0,    0,    0.45, 0.75,  0),
+    col(modRate2Hz,     0,    0,    1.7,   0,     0,    0,    2.3,   0,    0,    0,    0,     0),
+    col(modWet,         0,    0,    0.38,  0,     0,    1,    0.42,  0,    0,    0.18, 0.55,  0),
+    col(modDry,         1,    1,    1,     1,     1,    0,    1,     1,    1,    1,    0.9,   1),
+    col(modHighPassHz,  20,   20,   400,   20,    20,   20,   600,   20,   20,   200,  150,   20),
+    col(modStereoPhase, 0,    0,    0.5,   0,     0,    0.12, 0.5,   0,    0,    0.25, 0.25,  0),
+
+    // Aggression
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(biteFreq,       3000, 2600, 3200,  3500,  2800, 2500, 3000,  2800, 3200, 2500, 3000,  3000),
+    col(biteDrive,      2,    2.5,  3,     2,     1.5,  1,    3.5,   2,    2.5,  1.2,  1.8,   3),
+    col(transientPush,  1,    1.3,  1.2,   1.1,   0.8,  0.5,  1.3,   1,    1.6,  0.7,  0.9,   1.8),
+
+    // Leveler and compressor
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(levelerStrength, 1,    0.9,  1.2,   1.3,   0.85, 1.1,  1.6,   0.9,  1.2,  1.1,  1.2,   1.4),
+    col(compThresholdDb, 6,    7,    5,     4,     7,    5,    3,     6,    4,    5,    4,     3),
+    col(levelTargetDb,  -2,   -2,   -3,    -4,    -1,   -3,   -5,    -2,   -3,   -3,   -3,    -4),
+    col(levelerRiseMs,  400,  350,  300,   250,   600,  700,  200,   350,  180,  500,  300,   120),
+
+    // Studio quality
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(exciterFreq,    2800, 2600, 3000,  3200,  2800, 2600, 3000,  2800, 3200, 2600, 3000,  3000),
+    col(airFreq,        8000, 7500, 8500,  9500,  8500, 7500, 8500,  8000, 9000, 7000, 9000,  9000),
+    col(exciterDrive,   1,    1,    1.2,   1.3,   0.9,  0.9,  1.3,   1,    1.2,  0.8,  1.1,   1.2),
+    col(tiltTargetDb,   -16,  -15,  -14,   -12,   -17,  -16,  -12,   -16,  -12,  -18,  -13,   -13),
+
+    // Stereo width
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(widthAmount,    0.6,  0.7,  0.7,   0.9,   0.8,  0.8,  0.8,   0.6,  0.7,  0.8,  0.9,   0.4),
+
+    // Spatial reverb
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(reverbFeedback, 0.55, 0.72, 0.6,   0.65,  0.85, 0.93, 0.78,  0.6,  0.45, 0.75, 0.85,  0.3),
+    col(reverbDamping,  0.45, 0.5,  0.35,  0.25,  0.4,  0.35, 0.2,   0.55, 0.3,  0.6,  0.3,   0.5),
+    col(preDelayMs,     12,   22,   15,    18,    35,   40,   10,    5,    8,    25,   30,    0),
+    col(reverbWidth,    0.8,  1,    0.9,   1,     1,    1,    1,     0.6,  0.9,  1,    1,     0.5),
+    col(reverbLowCutHz, 180,  200,  250,   300,   150,  200,  300,   400,  400,  180,  250,   400),
+    col(reverbHighCutHz, 9000, 7500, 8500,  11000, 8000, 8500, 10000, 4500, 9000, 6500, 9500,  7000),
+    col(reverbLevel,    1,    0.85, 0.9,   0.9,   1.1,  0.6,  1.2,   1.1,  0.8,  1,    1,     0.9),
+
+    // Tape delay
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(delayBeatsL,    0.5,  0.75, 0.25,  0.5,   0.75, 1,    0.75,  0.75, 0.75, 0.75, 0.75,  0.25),
+    col(delayBeatsR,    0.75, 1,    0.375, 0.5,   1,    1.5,  0.75,  0.75, 0.5,  1,    1,     0.25),
+    col(delayFeedback,  0.18, 0.12, 0.2,   0.15,  0.3,  0.38, 0.28,  0.18, 0.42, 0.25, 0.33,  0.08),
+    col(pingPong,       0,    0.2,  0.3,   0.6,   0.5,  0.5,  0.3,   0,    0.7,  0.4,  0.6,   0),
+    col(delayHighCutHz, 4000, 3500, 4500,  6000,  3000, 3200, 4500,  3200, 5000, 2800, 4500,  4000),
+    col(delayLowCutHz,  250,  300,  400,   400,   300,  300,  400,   300,  500,  300,  300,   500),
+    col(wowMs,          0.15, 0.1,  0.08,  0.05,  0.2,  0.25, 0.12,  0.2,  0.05, 0.2,  0.12,  0.02),
+    col(tapeSaturation, 0.2,  0.15, 0.2,   0.1,   0.3,  0.3,  0.35,  0.3,  0.15, 0.4,  0.2,   0.1),
+    col(delayLevel,     0.6,  0.6,  0.5,   0.4,   0.5,  0.55, 0.5,   0.35, 0.75, 0.4,  0.5,   0.45),
+
+    // Output
+    //                  0     1     2      3      4     5     6      7     8     9     10     11
+    col(trimDb,         0,    -2.3, 1.2,   3.1,   -1.9, 4.7,  1.4,   -0.2, 2.8,  -0.3, 1.9,   1.9),
+    // clang-format on
+};
+
+constexpr bool listsEveryColumnOnceInOrder()
+{
+    if (std::size(kColumns) != static_cast<std::size_t>(kNumVoicingColumns))
+        return false;
+    for (int c = 0; c < kNumVoicingColumns; ++c)
+        if (kColumns[c].column != c)
+            return false;
+    return true;
+}
+static_assert(listsEveryColumnOnceInOrder(),
+              "the table gives every voicing column once, in the order of VoicingColumn");
+
+constexpr VoicingRow voicing(int index)
+{
+    VoicingRow row{};
+    for (int c = 0; c < kNumVoicingColumns; ++c)
+        row[static_cast<std::size_t>(c)] = kColumns[c].values[static_cast<std::size_t>(index)];
+    return row;
+}
+
+} // namespace
+
+// Filled at compile time: the engine's constructor may read it during static initialisation.
+constexpr VoicingRow kPresets[kNumPresets] = {
+    voicing(0), voicing(1), voicing(2), voicing(3), voicing(4),  voicing(5),
+    voicing(6), voicing(7), voicing(8), voicing(9), voicing(10), voicing(11),
+};
+static_assert(kNumPresets == 12, "one voicing(n) above per voicing");
 
 const VoicingRow& presetRow(int index)
 {
@@ -97,6 +181,11 @@ const VoicingRow& presetRow(int index)
     if (index > kNumPresets - 1)
         index = kNumPresets - 1;
     return kPresets[index];
+}
+
+float autoNs1Percent(int preset)
+{
+    return std::round(presetRow(preset)[autoNs1] * 1000.0f) / 10.0f;
 }
 
 } // namespace cdv

@@ -90,4 +90,8 @@ extern const VoicingRow kPresets[kNumPresets];
 // Row lookup with the index limited to the table.
 const VoicingRow& presetRow(int index);
 
+// NS1 in percent, to one decimal, that the AUTO button sets for a voicing (index limited to
+// the table as presetRow does).
+float autoNs1Percent(int preset);
+
 } // namespace cdv

@@ -17,10 +17,6 @@ CindervaleAudioProcessor::CindervaleAudioProcessor(int mainChannels)
                           true)),
       apvts(*this, nullptr, "Cindervale", createParameterLayout())
 {
-    const float initialMeters[5] = {0.0f, 0.0f, 0.0f, -100.0f, -100.0f};
-    for (size_t i = 0; i < meterSnapshot.size(); ++i)
-        meterSnapshot[i].store(initialMeters[i], std::memory_order_relaxed);
-
     namespace ids = cdv::ids;
     const auto hostValue = [this](const char* id)
     {
@@ -78,20 +74,22 @@ void CindervaleAudioProcessor::releaseResources() {}
 
 cdv::EngineParams CindervaleAudioProcessor::readParameters() const
 {
+    using cdv::engineValue;
+    using cdv::Parameter;
     cdv::EngineParams p;
     const float presetValue = presetParam.read();
     // Truncation toward zero, then the table range.
-    p.preset =
-        presetValue >= 0.0f ? std::min(static_cast<int>(std::min(presetValue, 11.0f)), 11) : 0;
+    const auto lastPreset = static_cast<float>(cdv::kNumPresets - 1);
+    p.preset = presetValue >= 0.0f ? static_cast<int>(std::min(presetValue, lastPreset)) : 0;
     p.bypass = bypassParam.read() > 0.5f;
-    p.ns1 = ns1Param.read() * 0.01f;
-    p.quality = qualityParam.read() * 0.01f;
-    p.aggression = aggressionParam.read() * 0.01f;
-    p.leveler = levelerParam.read() * 0.01f;
-    p.outputGainDb = outputParam.read();
-    p.reverbMix = reverbMixParam.read() * 0.01f;
+    p.ns1 = engineValue(Parameter::ns1, ns1Param.read());
+    p.quality = engineValue(Parameter::quality, qualityParam.read());
+    p.aggression = engineValue(Parameter::aggression, aggressionParam.read());
+    p.leveler = engineValue(Parameter::leveler, levelerParam.read());
+    p.outputGainDb = engineValue(Parameter::output, outputParam.read());
+    p.reverbMix = engineValue(Parameter::reverbMix, reverbMixParam.read());
     p.reverbOn = reverbOnParam.read() > 0.5f;
-    p.delayMix = delayMixParam.read() * 0.01f;
+    p.delayMix = engineValue(Parameter::delayMix, delayMixParam.read());
     p.delayOn = delayOnParam.read() > 0.5f;
     return p;
 }
@@ -136,11 +134,7 @@ void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
             data[i] = cdv::outputSafety(data[i]);
     }
 
-    const float values[5] = {engineMeters.cleanReductionDb, engineMeters.gainReductionDb,
-                             engineMeters.harmonicsLevel, engineMeters.inputLevelDb,
-                             engineMeters.outputLevelDb};
-    for (size_t i = 0; i < meterSnapshot.size(); ++i)
-        meterSnapshot[i].store(values[i], std::memory_order_relaxed);
+    meterSnapshot.store(engineMeters);
 }
 
 void CindervaleAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,

@@ -2,11 +2,9 @@
 
 #include "engine/GuitarEngine.h"
 #include "processor/HostValue.h"
+#include "processor/MeterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <array>
-#include <atomic>
 
 // The host-facing plug-in object: parameters, buses, the per-block bridge to the engine,
 // the output guard, meters for the editor and the saved state.
@@ -55,8 +53,7 @@ public:
     cdv::EngineParams readParameters() const;
 
     juce::AudioProcessorValueTreeState apvts;
-    // cleanReductionDb, gainReductionDb, harmonicsLevel, inputLevelDb, outputLevelDb.
-    std::array<std::atomic<float>, 5> meterSnapshot;
+    MeterSnapshot meterSnapshot;
 
 private:
     cdv::GuitarEngine engine;

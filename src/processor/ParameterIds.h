@@ -1,22 +1,32 @@
 #pragma once
 
-// Parameter identifiers, in host order.
+#include "engine/ParameterSpecs.h"
+
+#include <array>
+
+// Parameter identifiers, in host order, as the parameter table states them.
 namespace cdv::ids
 {
-inline constexpr const char* preset = "preset";
-inline constexpr const char* bypass = "bypass";
-inline constexpr const char* ns1 = "ns1";
-inline constexpr const char* quality = "quality";
-inline constexpr const char* aggression = "aggression";
-inline constexpr const char* leveler = "leveler";
-inline constexpr const char* output = "output";
-inline constexpr const char* reverbMix = "reverb_mix";
-inline constexpr const char* reverbOn = "reverb_on";
-inline constexpr const char* delayMix = "delay_mix";
-inline constexpr const char* delayOn = "delay_on";
+inline constexpr const char* preset = spec(Parameter::preset).id;
+inline constexpr const char* bypass = spec(Parameter::bypass).id;
+inline constexpr const char* ns1 = spec(Parameter::ns1).id;
+inline constexpr const char* quality = spec(Parameter::quality).id;
+inline constexpr const char* aggression = spec(Parameter::aggression).id;
+inline constexpr const char* leveler = spec(Parameter::leveler).id;
+inline constexpr const char* output = spec(Parameter::output).id;
+inline constexpr const char* reverbMix = spec(Parameter::reverbMix).id;
+inline constexpr const char* reverbOn = spec(Parameter::reverbOn).id;
+inline constexpr const char* delayMix = spec(Parameter::delayMix).id;
+inline constexpr const char* delayOn = spec(Parameter::delayOn).id;
 
-inline constexpr int count = 11;
-inline constexpr const char* all[count] = {preset,     bypass,   ns1,    quality,
-                                           aggression, leveler,  output, reverbMix,
-                                           reverbOn,   delayMix, delayOn};
+inline constexpr int count = kNumParameters;
+
+constexpr std::array<const char*, count> allIds()
+{
+    std::array<const char*, count> result{};
+    for (int i = 0; i < count; ++i)
+        result[static_cast<size_t>(i)] = kParameterSpecs[i].id;
+    return result;
+}
+inline constexpr std::array<const char*, count> all = allIds();
 } // namespace cdv::ids

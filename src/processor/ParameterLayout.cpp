@@ -1,7 +1,8 @@
 #include "CindervaleAudioProcessor.h"
-#include "ParameterIds.h"
 #include "ParameterText.h"
 #include "PresetNames.h"
+
+#include "engine/ParameterSpecs.h"
 
 namespace
 {
@@ -26,13 +27,47 @@ float textToNumber(const juce::String& text)
     return cdv::text::numberFromText(text.toStdString());
 }
 
-std::unique_ptr<juce::AudioParameterFloat>
-makeFloat(const char* id, const char* name, float low, float high, float def,
-          const juce::AudioParameterFloatAttributes& attributes)
+juce::AudioParameterFloatAttributes numberAttributes(cdv::ValueText text)
 {
+    const auto attributes = juce::AudioParameterFloatAttributes();
+    switch (text)
+    {
+    case cdv::ValueText::percent:
+        return attributes.withStringFromValueFunction(percentToText)
+            .withValueFromStringFunction(textToNumber);
+    case cdv::ValueText::biteSoft:
+        return attributes.withStringFromValueFunction(aggressionToText);
+    case cdv::ValueText::decibel:
+        return attributes.withStringFromValueFunction(decibelToText)
+            .withValueFromStringFunction(textToNumber);
+    case cdv::ValueText::standard:
+        break;
+    }
+    return attributes;
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const cdv::ParameterSpec& spec)
+{
+    const juce::ParameterID id{spec.id, 1};
+    switch (spec.kind)
+    {
+    case cdv::ParameterKind::choice:
+    {
+        juce::StringArray items;
+        for (const char* name : cdv::kPresetNames)
+            items.add(name);
+        return std::make_unique<juce::AudioParameterChoice>(id, spec.name, items,
+                                                            static_cast<int>(spec.defaultValue));
+    }
+    case cdv::ParameterKind::toggle:
+        return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
+    case cdv::ParameterKind::number:
+        break;
+    }
     return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(low, high, 0.1f, 1.0f), def,
-        attributes);
+        id, spec.name,
+        juce::NormalisableRange<float>(spec.minimum, spec.maximum, spec.step, spec.skew),
+        spec.defaultValue, numberAttributes(spec.text));
 }
 
 } // namespace
@@ -40,35 +75,11 @@ makeFloat(const char* id, const char* name, float low, float high, float def,
 juce::AudioProcessorValueTreeState::ParameterLayout
 CindervaleAudioProcessor::createParameterLayout()
 {
-    namespace ids = cdv::ids;
-    const auto percent = juce::AudioParameterFloatAttributes()
-                             .withStringFromValueFunction(percentToText)
-                             .withValueFromStringFunction(textToNumber);
-    const auto biteSoft =
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction(aggressionToText);
-    const auto decibel = juce::AudioParameterFloatAttributes()
-                             .withStringFromValueFunction(decibelToText)
-                             .withValueFromStringFunction(textToNumber);
-
-    juce::StringArray presetItems;
-    for (const char* name : cdv::kPresetNames)
-        presetItems.add(name);
+    // The voicings are the only choice parameter's items.
+    static_assert(cdv::spec(cdv::Parameter::preset).maximum == cdv::kNumPresetNames - 1);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{ids::preset, 1},
-                                                            "Preset", presetItems, 0));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::bypass, 1},
-                                                          "Bypass", false));
-    layout.add(makeFloat(ids::ns1, "NS1 Guitar Clean", 0.0f, 100.0f, 0.0f, percent));
-    layout.add(makeFloat(ids::quality, "Studio Quality", 0.0f, 100.0f, 25.0f, percent));
-    layout.add(makeFloat(ids::aggression, "Aggression", 0.0f, 100.0f, 50.0f, biteSoft));
-    layout.add(makeFloat(ids::leveler, "Pitch-Peak & Leveler", 0.0f, 100.0f, 40.0f, percent));
-    layout.add(makeFloat(ids::output, "Output Gain", -24.0f, 12.0f, 0.0f, decibel));
-    layout.add(makeFloat(ids::reverbMix, "Reverb Mix", 0.0f, 100.0f, 25.0f, percent));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::reverbOn, 1},
-                                                          "Reverb On", true));
-    layout.add(makeFloat(ids::delayMix, "Delay Mix", 0.0f, 100.0f, 15.0f, percent));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ids::delayOn, 1},
-                                                          "Delay On", true));
+    for (const auto& spec : cdv::kParameterSpecs)
+        layout.add(makeParameter(spec));
     return layout;
 }

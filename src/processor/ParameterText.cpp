@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "engine/ParameterSpecs.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -24,7 +26,9 @@ std::string percentText(float value)
 
 std::string biteSoftText(float value)
 {
-    const long d = roundHalfEven(value - 50.0f);
+    const auto& aggression = spec(Parameter::aggression);
+    const float middle = 0.5f * (aggression.minimum + aggression.maximum);
+    const long d = roundHalfEven(value - middle);
     if (d == 0)
         return "Neutral";
     if (d > 0)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/Voicings.h"
+
+#include <iterator>
+
 // Item names of the "preset" parameter; item n selects row n of the voicing table.
 namespace cdv
 {
-inline constexpr int kNumPresetNames = 12;
-inline constexpr const char* kPresetNames[kNumPresetNames] = {
+inline constexpr const char* kPresetNames[] = {
     "Classic Acoustic",
     "Spanish / Flamenco Guitar",
     "Mizrahi Acoustic / Baglama Style",
@@ -18,4 +21,6 @@ inline constexpr const char* kPresetNames[kNumPresetNames] = {
     "80s Studio Chorus Clean",
     "Aggressive Funk / Tight Rhythm",
 };
+inline constexpr int kNumPresetNames = static_cast<int>(std::size(kPresetNames));
+static_assert(kNumPresetNames == kNumPresets, "one name per voicing");
 } // namespace cdv

@@ -56,11 +56,6 @@ std::string demoFileStem(int index, const std::string& voicingName)
     return stem;
 }
 
-float autoNs1Percent(int voicing)
-{
-    return std::round(cdv::kPresets[voicing][cdv::autoNs1] * 1000.0f) / 10.0f;
-}
-
 int runDemo(const RenderOptions& options)
 {
     const juce::File folder = fileFromArgument(options.demoDir);
@@ -91,7 +86,7 @@ int runDemo(const RenderOptions& options)
     {
         CindervaleAudioProcessor processor;
         std::vector<std::string> notes;
-        const float ns1 = autoNs1Percent(voicing);
+        const float ns1 = cdv::autoNs1Percent(voicing);
         for (const ParameterSetting& s :
              {ParameterSetting{cdv::ids::preset, std::to_string(voicing)},
               ParameterSetting{cdv::ids::ns1, juce::String(ns1, 1).toStdString()}})

@@ -10,9 +10,6 @@ namespace cdvrender
 // The file stem of a voicing's demo files: "07-classic-electric-clean".
 std::string demoFileStem(int index, const std::string& voicingName);
 
-// NS1 as the editor's AUTO button would set it for a voicing, in percent.
-float autoNs1Percent(int voicing);
-
 // Renders the built-in phrase through all twelve voicings into the folder, with a WAV and a
 // PNG per voicing and the dry phrase beside them, printing one table row per voicing.
 int runDemo(const RenderOptions& options);

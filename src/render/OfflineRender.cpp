@@ -148,9 +148,10 @@ renderThroughProcessor(CindervaleAudioProcessor& processor, const AudioSource& s
         analysis->outputSpectrum.add(buffer.getArrayOfReadPointers(), keep);
         MeterReading meter;
         meter.seconds = static_cast<double>(position) / rate;
-        meter.cleanReductionDb = processor.meterSnapshot[0].load();
-        meter.gainReductionDb = processor.meterSnapshot[1].load();
-        meter.harmonicsLevel = processor.meterSnapshot[2].load();
+        const auto blockMeters = processor.meterSnapshot.load();
+        meter.cleanReductionDb = blockMeters.cleanReductionDb;
+        meter.gainReductionDb = blockMeters.gainReductionDb;
+        meter.harmonicsLevel = blockMeters.harmonicsLevel;
         meter.whileInput = position < length;
         analysis->meters.push_back(meter);
         for (int c = 0; c < outs; ++c)

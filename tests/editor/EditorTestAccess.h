@@ -29,7 +29,10 @@ struct EditorTestAccess
     static float autoTarget(const Editor& e) { return e.autoTarget; }
     static juce::TextButton& autoButton(Editor& e) { return e.autoButton; }
     static juce::ComboBox& presetBox(Editor& e) { return e.presetBox; }
-    static const std::array<float, 5>& smoothedMeters(const Editor& e) { return e.smoothedMeters; }
+    static const Editor::SmoothedMeters& smoothedMeters(const Editor& e)
+    {
+        return e.smoothedMeters;
+    }
     static float lookAndFeelScale(const Editor& e) { return e.editorLookAndFeel.scale; }
 
     static const cdvui::Meter& meter(const Editor& e, const std::string& name)

@@ -89,48 +89,49 @@ TEST(RefreshTimer, SmoothsTheSnapshotWithAttackAndRelease)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    rig.processor.meterSnapshot[4].store(-60.0f); // output held at its empty point for now
-    rig.processor.meterSnapshot[3].store(-20.0f);
+    rig.processor.meterSnapshot.outputLevelDb.store(
+        -60.0f); // output held at its empty point for now
+    rig.processor.meterSnapshot.inputLevelDb.store(-20.0f);
     EditorTestAccess::tick(e);
-    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e)[3], 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e).input, 1.0f / 3.0f, 1e-5f);
     EXPECT_NEAR(EditorTestAccess::meter(e, "input").getLevel(), 1.0f / 3.0f, 1e-5f);
     EditorTestAccess::tick(e);
-    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e)[3], 0.5f, 1e-5f);
+    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e).input, 0.5f, 1e-5f);
     EXPECT_NEAR(EditorTestAccess::meter(e, "input").getLevel(), 0.5f, 1e-5f);
 
     // Release is slower: back toward -60 dB the value falls by a tenth of the gap.
-    rig.processor.meterSnapshot[3].store(-60.0f);
+    rig.processor.meterSnapshot.inputLevelDb.store(-60.0f);
     EditorTestAccess::tick(e);
-    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e)[3], 0.45f, 1e-5f);
+    EXPECT_NEAR(EditorTestAccess::smoothedMeters(e).input, 0.45f, 1e-5f);
 
     // Each field has its own scale and factors, and feeds its own meter.
-    rig.processor.meterSnapshot[0].store(20.0f); // clean-up: full at 40 dB
-    rig.processor.meterSnapshot[1].store(9.0f);  // gain reduction: full at 18 dB
-    rig.processor.meterSnapshot[2].store(0.5f);  // harmonics as they are
-    rig.processor.meterSnapshot[4].store(-30.0f);
+    rig.processor.meterSnapshot.cleanReductionDb.store(20.0f); // clean-up: full at 40 dB
+    rig.processor.meterSnapshot.gainReductionDb.store(9.0f);   // gain reduction: full at 18 dB
+    rig.processor.meterSnapshot.harmonicsLevel.store(0.5f);    // harmonics as they are
+    rig.processor.meterSnapshot.outputLevelDb.store(-30.0f);
     EditorTestAccess::tick(e);
     const auto& m = EditorTestAccess::smoothedMeters(e);
-    EXPECT_NEAR(m[0], 0.55f * 0.5f, 1e-5f);
-    EXPECT_NEAR(m[1], 0.55f * 0.5f, 1e-5f);
-    EXPECT_NEAR(m[2], 0.45f * 0.5f, 1e-5f);
-    EXPECT_NEAR(m[4], 0.5f * 0.5f, 1e-5f);
-    EXPECT_NEAR(EditorTestAccess::meter(e, "clean").getLevel(), m[0], 1e-6f);
-    EXPECT_NEAR(EditorTestAccess::meter(e, "reduction").getLevel(), m[1], 1e-6f);
-    EXPECT_NEAR(EditorTestAccess::meter(e, "harmonics").getLevel(), m[2], 1e-6f);
-    EXPECT_NEAR(EditorTestAccess::meter(e, "output").getLevel(), m[4], 1e-6f);
+    EXPECT_NEAR(m.clean, 0.55f * 0.5f, 1e-5f);
+    EXPECT_NEAR(m.reduction, 0.55f * 0.5f, 1e-5f);
+    EXPECT_NEAR(m.harmonics, 0.45f * 0.5f, 1e-5f);
+    EXPECT_NEAR(m.output, 0.5f * 0.5f, 1e-5f);
+    EXPECT_NEAR(EditorTestAccess::meter(e, "clean").getLevel(), m.clean, 1e-6f);
+    EXPECT_NEAR(EditorTestAccess::meter(e, "reduction").getLevel(), m.reduction, 1e-6f);
+    EXPECT_NEAR(EditorTestAccess::meter(e, "harmonics").getLevel(), m.harmonics, 1e-6f);
+    EXPECT_NEAR(EditorTestAccess::meter(e, "output").getLevel(), m.output, 1e-6f);
 
-    rig.processor.meterSnapshot[2].store(0.0f);
+    rig.processor.meterSnapshot.harmonicsLevel.store(0.0f);
     EditorTestAccess::tick(e);
-    EXPECT_NEAR(m[2], 0.225f * (1.0f - 0.08f), 1e-5f);
+    EXPECT_NEAR(m.harmonics, 0.225f * (1.0f - 0.08f), 1e-5f);
 }
 
 TEST(RefreshTimer, TargetsAboveFullScaleShowAFullMeter)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    rig.processor.meterSnapshot[0].store(60.0f); // target 1.5
+    rig.processor.meterSnapshot.cleanReductionDb.store(60.0f); // target 1.5
     EditorTestAccess::tick(e, 4);
-    EXPECT_GT(EditorTestAccess::smoothedMeters(e)[0], 1.0f);
+    EXPECT_GT(EditorTestAccess::smoothedMeters(e).clean, 1.0f);
     EXPECT_EQ(EditorTestAccess::meter(e, "clean").getLevel(), 1.0f);
 }
 
@@ -150,9 +151,9 @@ TEST(RefreshTimer, AMeterFallsBackToExactlyEmptyAfterALoudBlock)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    rig.processor.meterSnapshot[4].store(-6.0f);
+    rig.processor.meterSnapshot.outputLevelDb.store(-6.0f);
     EditorTestAccess::tick(e);
-    rig.processor.meterSnapshot[4].store(-100.0f);
+    rig.processor.meterSnapshot.outputLevelDb.store(-100.0f);
     EditorTestAccess::tick(e, 200);
     const auto& meter = EditorTestAccess::meter(e, "output");
     EXPECT_EQ(meter.getLevel(), 0.0f);

@@ -56,9 +56,13 @@ TEST_P(EditorRendering, DrawsBackgroundPanelsAndText)
     rig.setParameter("quality", 60.0f);
     // Live state: AUTO armed and the meters fed for a few ticks.
     EditorTestAccess::autoButton(*rig.editor).onClick();
-    const float snapshot[5] = {12.0f, 4.0f, 0.4f, -18.0f, -14.0f};
-    for (size_t i = 0; i < 5; ++i)
-        rig.processor.meterSnapshot[i].store(snapshot[i]);
+    cdv::EngineMeters snapshot;
+    snapshot.cleanReductionDb = 12.0f;
+    snapshot.gainReductionDb = 4.0f;
+    snapshot.harmonicsLevel = 0.4f;
+    snapshot.inputLevelDb = -18.0f;
+    snapshot.outputLevelDb = -14.0f;
+    rig.processor.meterSnapshot.store(snapshot);
     EditorTestAccess::tick(*rig.editor, 10);
     const auto image = paintAt(rig, width, height);
     save(image, "editor-" + juce::String(width) + "x" + juce::String(height));

@@ -182,3 +182,25 @@ TEST(Parameters, NoteDivisionLookup)
     for (const auto& c : cases)
         EXPECT_STREQ(noteDivisionName(c.first), c.second) << c.first;
 }
+
+// With every parameter at its default the engine gets exactly its own default record: the
+// parameter table feeds both.
+TEST(Parameters, DefaultsReachTheEngineAsItsDefaultRecord)
+{
+    CindervaleAudioProcessor p;
+    const cdv::EngineParams read = p.readParameters();
+    const cdv::EngineParams fresh;
+    EXPECT_EQ(read.preset, fresh.preset);
+    EXPECT_EQ(read.ns1, fresh.ns1);
+    EXPECT_EQ(read.quality, fresh.quality);
+    EXPECT_EQ(read.aggression, fresh.aggression);
+    EXPECT_EQ(read.leveler, fresh.leveler);
+    EXPECT_EQ(read.outputGainDb, fresh.outputGainDb);
+    EXPECT_EQ(read.reverbMix, fresh.reverbMix);
+    EXPECT_EQ(read.delayMix, fresh.delayMix);
+    EXPECT_EQ(read.reverbOn, fresh.reverbOn);
+    EXPECT_EQ(read.delayOn, fresh.delayOn);
+    EXPECT_EQ(read.bypass, fresh.bypass);
+    EXPECT_EQ(read.reverbMix, 0.25f);
+    EXPECT_FLOAT_EQ(read.delayMix, 0.15f);
+}

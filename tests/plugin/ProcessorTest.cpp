@@ -132,7 +132,7 @@ TEST(Processor, MonoToMonoProcessesOneChannel)
             ASSERT_TRUE(std::isfinite(buffer.getSample(0, i)));
     }
     EXPECT_GT(buffer.getRMSLevel(0, 0, 256), 0.01f);
-    EXPECT_GT(p.meterSnapshot[3].load(), -30.0f);
+    EXPECT_GT(p.meterSnapshot.inputLevelDb.load(), -30.0f);
 }
 
 TEST(Processor, SafetyStageCurve)
@@ -182,21 +182,28 @@ TEST(Processor, SafetyStageRunsOnFullyBypassedBlocks)
 TEST(Processor, ZeroSampleBlockLeavesMetersUnchanged)
 {
     CindervaleAudioProcessor p;
-    const float fresh[5] = {0.0f, 0.0f, 0.0f, -100.0f, -100.0f};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.meterSnapshot[size_t(i)].load(), fresh[i]);
+    // Fresh meters read empty: nothing cleaned or reduced, silence in and out.
+    const auto expectFresh = [&p]
+    {
+        const auto m = p.meterSnapshot.load();
+        EXPECT_EQ(m.cleanReductionDb, 0.0f);
+        EXPECT_EQ(m.gainReductionDb, 0.0f);
+        EXPECT_EQ(m.harmonicsLevel, 0.0f);
+        EXPECT_EQ(m.inputLevelDb, -100.0f);
+        EXPECT_EQ(m.outputLevelDb, -100.0f);
+    };
+    expectFresh();
     p.prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> empty(2, 0);
     juce::MidiBuffer midi;
     p.processBlock(empty, midi);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.meterSnapshot[size_t(i)].load(), fresh[i]);
+    expectFresh();
 
     juce::AudioBuffer<float> buffer(2, 128);
     buffer.clear();
     buffer.setSample(0, 0, 0.5f);
     p.processBlock(buffer, midi);
-    EXPECT_NE(p.meterSnapshot[3].load(), -100.0f);
+    EXPECT_NE(p.meterSnapshot.inputLevelDb.load(), -100.0f);
 }
 
 TEST(Processor, HostTempo)
@@ -277,7 +284,8 @@ TEST(Processor, NonFiniteHostValueCountsAsTheDefault)
                         ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
                             << id << " = " << bad << ", block " << block;
             }
-            EXPECT_GT(clean.meterSnapshot[4].load(), -60.0f) << "the reference is not silent";
+            EXPECT_GT(clean.meterSnapshot.outputLevelDb.load(), -60.0f)
+                << "the reference is not silent";
         }
 }
 

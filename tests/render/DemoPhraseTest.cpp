@@ -61,12 +61,9 @@ TEST(DemoPhrase, IsTheSameOnEveryRunAndShapedLikeTheDescription)
     }
 }
 
-TEST(DemoPhrase, FileNamesAndAutoClean)
+TEST(DemoPhrase, FileNames)
 {
     EXPECT_EQ(demoFileStem(0, "Classic Acoustic"), "00-classic-acoustic");
     EXPECT_EQ(demoFileStem(9, "Neo-Soul / R&B Velvet Clean"), "09-neo-soul-r-b-velvet-clean");
     EXPECT_EQ(demoFileStem(10, "80s Studio Chorus Clean"), "10-80s-studio-chorus-clean");
-    const float expected[12] = {40, 35, 40, 45, 35, 45, 55, 55, 60, 50, 55, 65};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(autoNs1Percent(i), expected[i]) << i;
 }

@@ -136,9 +136,13 @@ TEST(Concurrency, ParameterChangesAndMeterReadsWhileAudioRuns)
             [&]
             {
                 while (!audio.done.load())
-                    for (auto& m : proc.meterSnapshot)
-                        if (std::isnan(m.load(std::memory_order_relaxed)))
+                {
+                    const auto m = proc.meterSnapshot.load();
+                    for (float value : {m.cleanReductionDb, m.gainReductionDb, m.harmonicsLevel,
+                                        m.inputLevelDb, m.outputLevelDb})
+                        if (std::isnan(value))
                             badMeters.fetch_add(1);
+                }
             });
         // The message thread flips the switches, as the editor's buttons would.
         juce::Random rng(11);
