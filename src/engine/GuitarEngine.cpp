@@ -1,5 +1,7 @@
 #include "GuitarEngine.h"
+
 #include "Decibels.h"
+#include "ParameterSpecs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,10 +305,12 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
     inputEnergy = 0.0f;
     outputEnergy = 0.0f;
 
-    // NaN and anything below -24 dB fall to the -24 dB floor.
-    const float outputGain = params.outputGainDb >= -24.0f
-                                 ? dbToGain(std::min(params.outputGainDb, 12.0f))
-                                 : dbToGain(-24.0f);
+    // NaN and anything below the parameter's range fall to its floor.
+    constexpr float floorDb = spec(Parameter::output).minimum;
+    constexpr float ceilingDb = spec(Parameter::output).maximum;
+    const float outputGain = params.outputGainDb >= floorDb
+                                 ? dbToGain(std::min(params.outputGainDb, ceilingDb))
+                                 : dbToGain(floorDb);
     mixTarget.outputGain = outputGain * voicingTrim;
     mixTarget.reverbMix = clamp01(params.reverbMix);
     mixTarget.delayMix = clamp01(params.delayMix);
