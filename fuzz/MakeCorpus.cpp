@@ -1,4 +1,5 @@
 #include "FuzzOps.h"
+#include "engine/ParameterSpecs.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -53,7 +54,7 @@ void writeStateCorpus(const fs::path& dir)
 {
     fs::create_directories(dir);
     writeBlob(dir / "default.state", savedWith(nullptr, 0.0f));
-    for (int v = 0; v < 12; ++v)
+    for (int v = 0; v < cdv::kNumPresets; ++v)
     {
         char name[32];
         std::snprintf(name, sizeof name, "voicing-%02d.state", v);
@@ -126,19 +127,19 @@ struct Sequence
         bytes.push_back(uint8_t(layout));
         bytes.push_back(uint8_t(rateIndex));
     }
-    Sequence& set(int index, float normalised)
+    Sequence& set(cdv::Parameter parameter, float normalised)
     {
         const auto v = uint16_t(normalised * 65535.0f + 0.5f);
-        bytes.insert(bytes.end(),
-                     {ops::kSetParameter, uint8_t(index), 0, uint8_t(v & 0xff), uint8_t(v >> 8)});
+        bytes.insert(bytes.end(), {ops::kSetParameter, uint8_t(parameter), 0, uint8_t(v & 0xff),
+                                   uint8_t(v >> 8)});
         return *this;
     }
-    Sequence& setRaw(int index, float value)
+    Sequence& setRaw(cdv::Parameter parameter, float value)
     {
         uint8_t b[4];
         std::memcpy(b, &value, 4);
         bytes.insert(bytes.end(),
-                     {ops::kSetParameter, uint8_t(index), 0x80, b[0], b[1], b[2], b[3]});
+                     {ops::kSetParameter, uint8_t(parameter), 0x80, b[0], b[1], b[2], b[3]});
         return *this;
     }
     Sequence& process(int n, ops::Input kind, uint8_t level, int times = 1)
@@ -174,34 +175,22 @@ struct Sequence
 void writeParameterCorpus(const fs::path& dir)
 {
     fs::create_directories(dir);
-    enum
-    {
-        preset = 0,
-        bypass,
-        ns1,
-        quality,
-        aggression,
-        leveler,
-        output,
-        reverbMix,
-        reverbOn,
-        delayMix,
-        delayOn
-    };
+    using P = cdv::Parameter;
     std::vector<std::pair<std::string, Sequence>> seeds;
     for (int layout = 0; layout < 3; ++layout)
     {
         const std::string suffix = "-layout" + std::to_string(layout);
         Sequence voicings(layout, 1);
-        for (int v = 0; v < 12; ++v)
-            voicings.set(preset, float(v) / 11.0f).process(512, ops::kNoise, 20, 3);
+        for (int v = 0; v < cdv::kNumPresets; ++v)
+            voicings.set(P::preset, float(v) / float(cdv::kNumPresets - 1))
+                .process(512, ops::kNoise, 20, 3);
         seeds.emplace_back("voicings" + suffix, voicings);
 
         Sequence switches(layout, 0);
         for (int combo = 0; combo < 8; ++combo)
-            switches.set(reverbOn, float(combo & 1))
-                .set(delayOn, float((combo >> 1) & 1))
-                .set(bypass, float((combo >> 2) & 1))
+            switches.set(P::reverbOn, float(combo & 1))
+                .set(P::delayOn, float((combo >> 1) & 1))
+                .set(P::bypass, float((combo >> 2) & 1))
                 .process(1024, ops::kNoise, 30, 4);
         seeds.emplace_back("switches" + suffix, switches);
 
@@ -214,13 +203,13 @@ void writeParameterCorpus(const fs::path& dir)
 
     Sequence macros(0, 1);
     for (int i = 0; i < 8; ++i)
-        macros.set(ns1, float(i) / 7.0f)
-            .set(quality, 1.0f - float(i) / 7.0f)
-            .set(aggression, float(i % 3) / 2.0f)
-            .set(leveler, float(i % 2))
-            .set(output, float(i) / 7.0f)
-            .set(reverbMix, 1.0f)
-            .set(delayMix, float(i) / 7.0f)
+        macros.set(P::ns1, float(i) / 7.0f)
+            .set(P::quality, 1.0f - float(i) / 7.0f)
+            .set(P::aggression, float(i % 3) / 2.0f)
+            .set(P::leveler, float(i % 2))
+            .set(P::output, float(i) / 7.0f)
+            .set(P::reverbMix, 1.0f)
+            .set(P::delayMix, float(i) / 7.0f)
             .process(256, ops::kNoise, 64, 2);
     seeds.emplace_back("macros", macros);
 
@@ -228,7 +217,7 @@ void writeParameterCorpus(const fs::path& dir)
     bursts.process(512, ops::kNoise, 20, 2)
         .process(512, ops::kNonFinite, 3)
         .process(512, ops::kNoise, 20, 2);
-    bursts.set(bypass, 1.0f).process(512, ops::kNonFinite, 9, 12).set(bypass, 0.0f);
+    bursts.set(P::bypass, 1.0f).process(512, ops::kNonFinite, 9, 12).set(P::bypass, 0.0f);
     bursts.process(512, ops::kNoise, 20, 4);
     seeds.emplace_back("non-finite-bursts", bursts);
 
@@ -244,10 +233,10 @@ void writeParameterCorpus(const fs::path& dir)
     seeds.emplace_back("rates-and-state", rates);
 
     Sequence garbage(0, 1);
-    garbage.setRaw(ns1, std::numeric_limits<float>::quiet_NaN())
-        .setRaw(output, 7.5f)
-        .setRaw(preset, -3.0f)
-        .setRaw(delayMix, std::numeric_limits<float>::infinity())
+    garbage.setRaw(P::ns1, std::numeric_limits<float>::quiet_NaN())
+        .setRaw(P::output, 7.5f)
+        .setRaw(P::preset, -3.0f)
+        .setRaw(P::delayMix, std::numeric_limits<float>::infinity())
         .process(512, ops::kNoise, 20, 4)
         .roundTrip()
         .process(512, ops::kNoise, 20, 2);
@@ -257,14 +246,14 @@ void writeParameterCorpus(const fs::path& dir)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Sequence nanLane(0, 1);
     nanLane.process(512, ops::kNoise, 20, 2)
-        .setRaw(reverbMix, nan)
-        .setRaw(delayMix, nan)
-        .setRaw(quality, nan)
+        .setRaw(P::reverbMix, nan)
+        .setRaw(P::delayMix, nan)
+        .setRaw(P::quality, nan)
         .process(512, ops::kNoise, 20, 4)
         .roundTrip()
-        .set(reverbMix, 0.5f)
-        .set(delayMix, 0.5f)
-        .set(quality, 0.5f)
+        .set(P::reverbMix, 0.5f)
+        .set(P::delayMix, 0.5f)
+        .set(P::quality, 0.5f)
         .process(512, ops::kNoise, 20, 4);
     seeds.emplace_back("host-nan-lane", nanLane);
 
