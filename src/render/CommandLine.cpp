@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "engine/Voicings.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -263,6 +265,9 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
         return usage("no output file given (or --plot / --save-state to write only those)");
     return options;
 }
+
+// The usage text names the voicing indices, 0-11.
+static_assert(cdv::kNumPresets == 12, "update the voicing indices in the usage text");
 
 std::string usageText()
 {

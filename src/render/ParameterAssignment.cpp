@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <string>
 
 namespace cdvrender
 {
@@ -181,7 +182,7 @@ std::string parameterListing(CindervaleAudioProcessor& processor)
         const auto& range = p->getNormalisableRange();
         std::string kind;
         if (dynamic_cast<const juce::AudioParameterChoice*>(p) != nullptr)
-            kind = "index 0-11 or a voicing name";
+            kind = "index 0-" + std::to_string(cdv::kNumPresets - 1) + " or a voicing name";
         else if (p->isBoolean())
             kind = "On / Off";
         else
