@@ -1,5 +1,7 @@
 #include "RenderPlot.h"
 
+#include "editor/LookAndFeel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@ namespace cdvrender
 namespace
 {
 
+// The plots wear the editor's text and accent colours, so a meter and its trace match.
 namespace colour
 {
 const juce::Colour background{0xff0c0e11};
@@ -17,14 +20,14 @@ const juce::Colour panelBottom{0xff121418};
 const juce::Colour outline{0xff2e323a};
 const juce::Colour gridMajor{0xff2a2e36};
 const juce::Colour gridMinor{0xff1c1f25};
-const juce::Colour text{0xffdde1e7};
-const juce::Colour textDim{0xff7f8794};
+const juce::Colour text = cdvui::Col::text;
+const juce::Colour textDim = cdvui::Col::textDim;
 const juce::Colour input{0xff9aa6ba};
-const juce::Colour output{0xff1fe39a};
-const juce::Colour cleanup{0xff22e3ff};
-const juce::Colour reduction{0xff8f5cff};
+const juce::Colour output = cdvui::Col::green;
+const juce::Colour cleanup = cdvui::Col::cyan;
+const juce::Colour reduction = cdvui::Col::violet;
 const juce::Colour harmonics{0xffd58cff};
-const juce::Colour bypass{0xffffb547};
+const juce::Colour bypass = cdvui::Col::amber;
 } // namespace colour
 
 juce::Font font(float size, bool bold = false, float tracking = 0.0f)
@@ -78,6 +81,16 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, const juce::Strin
             unit, line.withTrimmedLeft(static_cast<float>(titleFont.getStringWidth(title)) + 14.0f),
             juce::Justification::centredLeft);
     }
+}
+
+// The title of a strip inside a panel, on the line just above the strip.
+void drawSubTitle(juce::Graphics& g, const juce::String& title, juce::Rectangle<float> strip,
+                  float width)
+{
+    g.setColour(colour::text.withAlpha(0.8f));
+    g.setFont(font(12.0f, true, 0.14f));
+    g.drawText(title, juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, width, 16.0f),
+               juce::Justification::centredLeft);
 }
 
 // Legend entries drawn right-aligned on a panel's title line.
@@ -367,11 +380,7 @@ void drawReductionStrip(juce::Graphics& g, const LevelsLayout& layout,
                         const RenderAnalysis& analysis)
 {
     const auto& strip = layout.strip;
-    g.setColour(colour::text.withAlpha(0.8f));
-    g.setFont(font(12.0f, true, 0.14f));
-    g.drawText("REDUCTION",
-               juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, 120.0f, 16.0f),
-               juce::Justification::centredLeft);
+    drawSubTitle(g, "REDUCTION", strip, 120.0f);
     drawLegend(
         g, juce::Rectangle<float>(strip.getX(), strip.getY() - 22.0f, strip.getWidth(), 16.0f),
         {{"clean-up (NS1)", colour::cleanup}, {"leveler and compressor", colour::reduction}});
@@ -577,11 +586,7 @@ void drawToneChange(juce::Graphics& g, const std::vector<float>& in, const std::
                     const Scale& change)
 {
     const auto& difference = change.area;
-    g.setColour(colour::text.withAlpha(0.8f));
-    g.setFont(font(12.0f, true, 0.14f));
-    g.drawText("OUTPUT MINUS INPUT",
-               juce::Rectangle<float>(difference.getX(), difference.getY() - 22.0f, 240.0f, 16.0f),
-               juce::Justification::centredLeft);
+    drawSubTitle(g, "OUTPUT MINUS INPUT", difference, 240.0f);
     drawValueGrid(g, change, change.top, true);
     std::vector<float> delta(in.size());
     for (size_t i = 0; i < in.size(); ++i)
