@@ -209,12 +209,14 @@ Curve columnsOf(const LevelTrace& trace, int columns, int usedColumns)
     return curve;
 }
 
-juce::Path linePath(const std::vector<float>& values, const Scale& scale, float x0, float dx)
+// A line through the values at the x positions xOf(i).
+template <typename XOf>
+juce::Path pathThrough(const std::vector<float>& values, const Scale& scale, XOf xOf)
 {
     juce::Path p;
     for (size_t i = 0; i < values.size(); ++i)
     {
-        const float x = x0 + (static_cast<float>(i) + 0.5f) * dx;
+        const float x = xOf(i);
         const float y = scale.y(values[i]);
         if (i == 0)
             p.startNewSubPath(x, y);
@@ -222,6 +224,12 @@ juce::Path linePath(const std::vector<float>& values, const Scale& scale, float 
             p.lineTo(x, y);
     }
     return p;
+}
+
+juce::Path linePath(const std::vector<float>& values, const Scale& scale, float x0, float dx)
+{
+    return pathThrough(values, scale,
+                       [=](size_t i) { return x0 + (static_cast<float>(i) + 0.5f) * dx; });
 }
 
 // The band between a signal's RMS and its peak, its peak as a hairline and its RMS as a line.
@@ -537,17 +545,7 @@ void drawFrequencyGrid(juce::Graphics& g, const FrequencyAxis& axis,
 juce::Path frequencyPath(const std::vector<float>& values, const std::vector<double>& frequencies,
                          const FrequencyAxis& axis, const Scale& scale)
 {
-    juce::Path p;
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        const float x = axis.x(frequencies[i]);
-        const float y = scale.y(values[i]);
-        if (i == 0)
-            p.startNewSubPath(x, y);
-        else
-            p.lineTo(x, y);
-    }
-    return p;
+    return pathThrough(values, scale, [&](size_t i) { return axis.x(frequencies[i]); });
 }
 
 // A curve's area down to the bottom of its plot, fading downwards.

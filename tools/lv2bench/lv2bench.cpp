@@ -258,7 +258,8 @@ bool load(Host& host, LilvWorld* world, const LilvPlugins* all, Loaded& p)
             found = found || s == lilv_node_as_string(lilv_port_get_symbol(
                                       plugin, lilv_plugin_get_port_by_index(plugin, i)));
         if (!found)
-            std::fprintf(stderr, "lv2bench: %s has no port '%s'\n", p.setup.name.c_str(), s.c_str());
+            std::fprintf(stderr, "lv2bench: %s has no port '%s'\n", p.setup.name.c_str(),
+                         s.c_str());
     }
     lilv_node_free(audioClass);
     lilv_node_free(controlClass);
