@@ -1,5 +1,5 @@
 #include "FuzzOps.h"
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterTable.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterSpecs.h"
+#include "ParameterTable.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace cdv
 // plug-in hands the engine with every parameter at its default.
 struct EngineParams
 {
-    int32_t preset = static_cast<int32_t>(spec(Parameter::preset).defaultValue);
+    int32_t preset = static_cast<int32_t>(parameterInfo(Parameter::preset).defaultValue);
     float ns1 = engineDefault(Parameter::ns1);
     float quality = engineDefault(Parameter::quality);
     float aggression = engineDefault(Parameter::aggression);

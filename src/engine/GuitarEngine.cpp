@@ -1,7 +1,7 @@
 #include "GuitarEngine.h"
 
 #include "Decibels.h"
-#include "ParameterSpecs.h"
+#include "ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,8 +306,8 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
     outputEnergy = 0.0f;
 
     // NaN and anything below the parameter's range fall to its floor.
-    constexpr float floorDb = spec(Parameter::output).minimum;
-    constexpr float ceilingDb = spec(Parameter::output).maximum;
+    constexpr float floorDb = parameterInfo(Parameter::output).minimum;
+    constexpr float ceilingDb = parameterInfo(Parameter::output).maximum;
     const float outputGain = params.outputGainDb >= floorDb
                                  ? dbToGain(std::min(params.outputGainDb, ceilingDb))
                                  : dbToGain(floorDb);

@@ -2,7 +2,7 @@
 #include "ParameterText.h"
 #include "PresetNames.h"
 
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterTable.h"
 
 namespace
 {
@@ -46,28 +46,28 @@ juce::AudioParameterFloatAttributes numberAttributes(cdv::ValueText text)
     return attributes;
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter(const cdv::ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const cdv::ParameterInfo& info)
 {
-    const juce::ParameterID id{spec.id, 1};
-    switch (spec.kind)
+    const juce::ParameterID id{info.id, 1};
+    switch (info.kind)
     {
     case cdv::ParameterKind::choice:
     {
         juce::StringArray items;
         for (const char* name : cdv::kPresetNames)
             items.add(name);
-        return std::make_unique<juce::AudioParameterChoice>(id, spec.name, items,
-                                                            static_cast<int>(spec.defaultValue));
+        return std::make_unique<juce::AudioParameterChoice>(id, info.name, items,
+                                                            static_cast<int>(info.defaultValue));
     }
     case cdv::ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
+        return std::make_unique<juce::AudioParameterBool>(id, info.name, info.defaultValue > 0.5f);
     case cdv::ParameterKind::number:
         break;
     }
     return std::make_unique<juce::AudioParameterFloat>(
-        id, spec.name,
-        juce::NormalisableRange<float>(spec.minimum, spec.maximum, spec.step, spec.skew),
-        spec.defaultValue, numberAttributes(spec.text));
+        id, info.name,
+        juce::NormalisableRange<float>(info.minimum, info.maximum, info.step, info.skew),
+        info.defaultValue, numberAttributes(info.text));
 }
 
 } // namespace
@@ -76,10 +76,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout
 CindervaleAudioProcessor::createParameterLayout()
 {
     // The voicings are the only choice parameter's items.
-    static_assert(cdv::spec(cdv::Parameter::preset).maximum == cdv::kNumPresetNames - 1);
+    static_assert(cdv::parameterInfo(cdv::Parameter::preset).maximum == cdv::kNumPresetNames - 1);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : cdv::kParameterSpecs)
-        layout.add(makeParameter(spec));
+    for (const auto& info : cdv::kParameterTable)
+        layout.add(makeParameter(info));
     return layout;
 }

@@ -1,6 +1,6 @@
 #include "ParameterText.h"
 
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,7 +26,7 @@ std::string percentText(float value)
 
 std::string biteSoftText(float value)
 {
-    const auto& aggression = spec(Parameter::aggression);
+    const auto& aggression = parameterInfo(Parameter::aggression);
     const float middle = 0.5f * (aggression.minimum + aggression.maximum);
     const long d = roundHalfEven(value - middle);
     if (d == 0)

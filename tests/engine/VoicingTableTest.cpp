@@ -1,5 +1,5 @@
 #include "engine/EngineParams.h"
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,9 @@ TEST(ParameterTable, EngineDefaultsComeFromTheTable)
         {p.delayMix, Parameter::delayMix},
     };
     for (const auto& [value, parameter] : numbers)
-        EXPECT_EQ(value, cdv::spec(parameter).defaultValue * cdv::spec(parameter).engineScale)
-            << cdv::spec(parameter).id;
+        EXPECT_EQ(value, cdv::parameterInfo(parameter).defaultValue *
+                             cdv::parameterInfo(parameter).engineScale)
+            << cdv::parameterInfo(parameter).id;
     EXPECT_EQ(p.reverbMix, 0.25f);
     EXPECT_EQ(p.delayMix, 15.0f * 0.01f);
     EXPECT_EQ(p.preset, 0);
@@ -59,13 +60,13 @@ TEST(ParameterTable, IdsAreUniqueAndRangesHoldTheirDefaults)
 {
     for (int i = 0; i < cdv::kNumParameters; ++i)
     {
-        const auto& s = cdv::kParameterSpecs[i];
+        const auto& s = cdv::kParameterTable[i];
         SCOPED_TRACE(s.id);
         EXPECT_LT(s.minimum, s.maximum);
         EXPECT_GE(s.defaultValue, s.minimum);
         EXPECT_LE(s.defaultValue, s.maximum);
         for (int j = 0; j < i; ++j)
-            EXPECT_NE(std::strcmp(s.id, cdv::kParameterSpecs[j].id), 0);
+            EXPECT_NE(std::strcmp(s.id, cdv::kParameterTable[j].id), 0);
     }
-    EXPECT_EQ(cdv::spec(cdv::Parameter::preset).maximum, cdv::kNumPresets - 1);
+    EXPECT_EQ(cdv::parameterInfo(cdv::Parameter::preset).maximum, cdv::kNumPresets - 1);
 }

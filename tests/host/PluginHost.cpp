@@ -12,7 +12,7 @@
 namespace cdvhost
 {
 
-const ParameterSpec kParameters[kNumParameters] = {
+const ExpectedParameter kParameters[kNumParameters] = {
     {"Preset", 0.0f, 11.0f, 0.0f, true, "Classic Acoustic", "Classic Acoustic"},
     {"Bypass", 0.0f, 1.0f, 0.0f, true, "Off", "Off"},
     {"NS1 Guitar Clean", 0.0f, 100.0f, 0.0f, false, "0 %", "0"},

@@ -39,7 +39,7 @@ std::mt19937 testRandom();
 inline constexpr float kSafetyBound = 4.0f;
 
 // What the host must see of each parameter, in host order.
-struct ParameterSpec
+struct ExpectedParameter
 {
     const char* name;
     float minimum;
@@ -50,7 +50,7 @@ struct ParameterSpec
     const char* lv2DefaultText; // LV2 has no value-text call: plain numbers, scale-point labels
 };
 inline constexpr int kNumParameters = 11;
-extern const ParameterSpec kParameters[kNumParameters];
+extern const ExpectedParameter kParameters[kNumParameters];
 extern const char* const kPresetNames[12];
 enum ParameterIndex
 {
