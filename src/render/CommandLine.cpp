@@ -63,12 +63,33 @@ private:
 
 } // namespace
 
+MaybeFailure checkNamePattern(const std::string& pattern)
+{
+    // The pattern names a file inside --out-dir and nothing else: no folders, no way out.
+    if (pattern.find('/') != std::string::npos || pattern.find('\\') != std::string::npos)
+        return Failure{exitUsage, "--name is a file name, not a path; the folder is --out-dir"};
+    std::string rest = pattern;
+    for (const char* field : {"{name}", "{voicing}"})
+        for (auto at = rest.find(field); at != std::string::npos; at = rest.find(field))
+            rest.erase(at, std::string(field).size());
+    if (rest.find('{') != std::string::npos || rest.find('}') != std::string::npos)
+        return Failure{exitUsage, "--name knows {name} and {voicing}; got \"" + pattern + "\""};
+    const auto dot = pattern.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : pattern.substr(dot);
+    if (ext != ".wav" && ext != ".flac" && ext != ".wave")
+        return Failure{exitUsage, "--name must end in .wav or .flac; got \"" + pattern + "\""};
+    if (pattern.substr(0, dot).find_first_not_of('.') == std::string::npos)
+        return Failure{exitUsage, "--name needs more than an extension; got \"" + pattern + "\""};
+    return std::nullopt;
+}
+
 std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::string>& args)
 {
     RenderOptions options;
     std::vector<std::string> positional;
     bool demoRequested = false;
     bool listRequested = false;
+    bool compareRequested = false;
     ArgumentCursor cursor(args);
 
     while (!cursor.done())
@@ -112,7 +133,7 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
             return options;
         }
         if ((name == "--bypass" || name == "--force" || name == "--quiet" || name == "-q" ||
-             name == "--list") &&
+             name == "--list" || name == "--compare") &&
             !takesNoValue())
             return usage(name + " takes no value");
 
@@ -124,6 +145,29 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
             options.quiet = true;
         else if (name == "--list")
             listRequested = true;
+        else if (name == "--compare")
+            compareRequested = true;
+        else if (name == "--jobs")
+        {
+            auto value = requireValue("a number of workers");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            const auto jobs = readWholeNumber(std::get<std::string>(value));
+            if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
+                return usage("--jobs wants a whole number of workers from 1 to " +
+                             std::to_string(kMaxJobs) + ", got \"" + std::get<std::string>(value) +
+                             "\"");
+            options.jobs = *jobs;
+        }
+        else if (name == "--name")
+        {
+            auto value = requireValue("a file name pattern such as \"{name}-clean.wav\"");
+            if (auto* f = std::get_if<Failure>(&value))
+                return *f;
+            options.namePattern = std::get<std::string>(value);
+            if (auto failure = checkNamePattern(options.namePattern))
+                return usage(failure->message);
+        }
         else if (name == "--set")
         {
             auto value = requireValue("ID=VALUE");
@@ -206,7 +250,7 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
             options.outputChannels = *channels;
         }
         else if (name == "--state" || name == "--save-state" || name == "--plot" ||
-                 name == "--demo")
+                 name == "--demo" || name == "--out-dir")
         {
             auto value = requireValue("a path");
             if (auto* f = std::get_if<Failure>(&value))
@@ -220,6 +264,8 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
                 options.stateOut = path;
             else if (name == "--plot")
                 options.plot = path;
+            else if (name == "--out-dir")
+                options.outDir = path;
             else
             {
                 options.demoDir = path;
@@ -236,6 +282,15 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
         return options;
     }
 
+    const int modes = int(demoRequested) + int(compareRequested) + int(!options.outDir.empty());
+    if (modes > 1)
+        return usage("--demo, --compare and --out-dir are separate runs; give one of them");
+    const bool manyRenders = modes == 1;
+    if (options.jobs && !manyRenders)
+        return usage("--jobs is for --compare, --demo and batches (--out-dir)");
+    if (options.namePattern != kDefaultNamePattern && options.outDir.empty())
+        return usage("--name names a batch's outputs; give --out-dir too");
+
     if (demoRequested)
     {
         if (!positional.empty())
@@ -246,8 +301,39 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
         return options;
     }
 
+    if (manyRenders && (!options.plot.empty() || !options.stateOut.empty()))
+        return usage(std::string(compareRequested ? "--compare" : "a batch") +
+                     " writes no --plot or --save-state; render one file for those");
+
+    if (compareRequested)
+    {
+        if (positional.size() != 2)
+            return usage("--compare wants INPUT and a folder: --compare take.wav out/");
+        if (options.preset || options.bypass)
+            return usage("--compare renders every voicing, not bypassed; drop --preset and "
+                         "--bypass");
+        for (const auto& setting : options.settings)
+            if (setting.id == "preset" || setting.id == "bypass")
+                return usage("--compare renders every voicing, not bypassed; drop --set " +
+                             setting.id);
+        options.input = positional[0];
+        options.outDir = positional[1];
+        options.mode = RenderOptions::Mode::compare;
+        return options;
+    }
+
+    if (!options.outDir.empty())
+    {
+        if (positional.empty())
+            return usage("no input given: a batch takes files or folders, then --out-dir DIR");
+        options.inputs = positional;
+        options.mode = RenderOptions::Mode::batch;
+        return options;
+    }
+
     if (positional.size() > 2)
-        return usage("too many file arguments: give INPUT and OUTPUT");
+        return usage("too many file arguments: give INPUT and OUTPUT (or --out-dir DIR for a "
+                     "batch)");
     if (!positional.empty())
         options.input = positional[0];
     if (positional.size() == 2)
@@ -277,6 +363,8 @@ Usage:
   cindervale-render [options] INPUT OUTPUT
   cindervale-render [options] INPUT --plot PLOT.png      (analyse only)
   cindervale-render [options] --save-state FILE          (write settings only)
+  cindervale-render [options] --compare INPUT DIR        (every voicing, loudness-matched)
+  cindervale-render [options] INPUT... --out-dir DIR     (a batch: files or folders)
   cindervale-render --demo DIR                           (the built-in demo)
   cindervale-render --list
 
@@ -308,6 +396,24 @@ Other output:
   --force             replace existing output files
   --quiet, -q         print nothing but errors
 
+Comparing voicings:
+  --compare INPUT DIR render INPUT through all twelve voicings into DIR (NS1 at each
+                      voicing's AUTO amount unless --set ns1=... is given): a WAV per
+                      voicing, a copy of each brought to the input's integrated loudness
+                      (-matched.wav) so that switching compares colour, not level, and a
+                      comparison sheet (PNG); prints loudness (EBU R128), loudness
+                      range, true peak, match gain and meter figures per voicing
+
+Batches:
+  --out-dir DIR       render every INPUT (files, or folders of WAV, AIFF and FLAC files)
+                      with the same settings into DIR; an input that fails is reported,
+                      the others are still written, and the exit code is not 0
+  --name PATTERN      output file names in DIR (default "{name}.wav"): {name} is the
+                      input's name without extension, {voicing} the voicing; ending in
+                      .wav or .flac
+  --jobs N            renders side by side with --compare, --demo and batches (default:
+                      one per processor core); the files are the same for any N
+
   --demo DIR          render a built-in guitar phrase through all twelve voicings into
                       DIR (one WAV and one PNG each, plus the dry phrase) and print a
                       table of levels and meter figures; replaces its own files in DIR
@@ -316,7 +422,9 @@ Other output:
 
 Exit codes: 0 done, 1 render or write failed, 2 bad usage or value, 3 input missing or
 unreadable, 4 input format not supported, 5 output refused (same as input, or exists
-without --force). Nothing is written when the exit code is not 0.
+without --force). Every file is written under a temporary name and put in place only
+when complete, so no partial file is ever left; a single render writes nothing when the
+exit code is not 0, and a batch writes every input that did not fail.
 )";
 }
 

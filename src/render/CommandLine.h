@@ -17,13 +17,19 @@ struct ParameterSetting
     std::string text;
 };
 
+// A batch names each output after its input: "{name}" is the input's file name without its
+// extension, "{voicing}" the voicing's name in file-name form; the extension picks the format.
+inline constexpr const char* kDefaultNamePattern = "{name}.wav";
+
 // Everything the command line asks for, checked for form but not yet against files or
 // parameters.
 struct RenderOptions
 {
     enum class Mode
     {
-        render, // INPUT [OUTPUT], or only --save-state
+        render,  // INPUT [OUTPUT], or only --save-state
+        batch,   // INPUT... --out-dir DIR
+        compare, // --compare INPUT DIR
         demo,
         list,
         help,
@@ -34,6 +40,10 @@ struct RenderOptions
     std::string input;
     std::string output;
     std::string demoDir;
+    std::vector<std::string> inputs; // a batch's files and folders, as typed
+    std::string outDir;              // where a batch or a comparison writes
+    std::string namePattern = kDefaultNamePattern;
+    std::optional<int> jobs; // empty: one worker per processor core
 
     std::optional<std::string> preset;
     std::vector<ParameterSetting> settings;
@@ -51,9 +61,13 @@ struct RenderOptions
 };
 
 constexpr int kMaxBlockSize = 65536;
+constexpr int kMaxJobs = 256;
 
 std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();
+
+// Refuses a --name pattern that is not a plain .wav or .flac file name with known fields.
+MaybeFailure checkNamePattern(const std::string& pattern);
 
 } // namespace cdvrender

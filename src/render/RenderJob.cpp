@@ -47,14 +47,6 @@ MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged)
     return staged.writeAll(blob.getData(), blob.getSize());
 }
 
-void printNotes(const std::vector<std::string>& notes, bool quiet)
-{
-    if (quiet)
-        return;
-    for (const auto& note : notes)
-        std::cerr << "cindervale-render: note: " << note << "\n";
-}
-
 // The files a job reads and writes; a default File for each one not asked for.
 struct JobFiles
 {
@@ -110,39 +102,16 @@ int writeStateOnly(CindervaleAudioProcessor& processor, const juce::File& stateO
     return exitOk;
 }
 
-// How the input is rendered, refused where the input's channels rule the request out.
-std::variant<RenderSettings, Failure> renderSettingsFor(const RenderOptions& options,
-                                                        const juce::AudioFormatReader& reader,
-                                                        std::vector<std::string>& notes)
-{
-    RenderSettings settings;
-    settings.blockSize = options.blockSize;
-    settings.tailSeconds = options.tailSeconds;
-    settings.bpm = options.bpm;
-    settings.outputChannels = options.outputChannels.value_or(2);
-    if (reader.numChannels == 2 && settings.outputChannels == 1)
-        return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
-    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
-        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
-    return settings;
-}
-
 // The plot's title, the files and format under it, and the settings beside it.
 PlotCaption plotCaption(CindervaleAudioProcessor& processor, const JobFiles& files,
-                        const juce::AudioFormatReader& reader, const RenderAnalysis& analysis,
-                        const RenderOptions& options)
+                        const RenderAnalysis& analysis, const RenderOptions& options)
 {
     PlotCaption caption;
     caption.title = voicingName(processor);
     caption.bypassed = isBypassed(processor);
-    caption.subtitle = files.input.getFileName().toStdString() +
-                       (files.output != juce::File()
-                            ? "  \xe2\x86\x92  " + files.output.getFileName().toStdString()
-                            : "") +
-                       "   \xc2\xb7   " + std::to_string(static_cast<int>(reader.sampleRate)) +
-                       " Hz, " + channelWord(analysis.inputChannels) + " in, " +
-                       channelWord(analysis.outputChannels) + " out   \xc2\xb7   " +
-                       lengthText(analysis);
+    caption.subtitle = plotSubtitle(
+        files.input.getFileName().toStdString(),
+        files.output != juce::File() ? files.output.getFileName().toStdString() : "", analysis);
     caption.settings = settingLabels(processor, options.bpm);
     return caption;
 }
@@ -154,14 +123,13 @@ struct StagedOutputs
 };
 
 MaybeFailure stagePlotAndState(CindervaleAudioProcessor& processor, const JobFiles& files,
-                               const juce::AudioFormatReader& reader,
                                const RenderAnalysis& analysis, const RenderOptions& options,
                                StagedOutputs& staged)
 {
     if (files.plot != juce::File())
     {
-        const auto png = encodePng(
-            drawRenderPlot(analysis, plotCaption(processor, files, reader, analysis, options)));
+        const auto png =
+            encodePng(drawRenderPlot(analysis, plotCaption(processor, files, analysis, options)));
         staged.plot = std::make_unique<StagedFile>(files.plot);
         if (auto failure = staged.plot->writeAll(png.getData(), png.getSize()))
             return failure;
@@ -189,17 +157,6 @@ MaybeFailure commitOutputs(StagedAudioWriter* audio, const RenderAnalysis& analy
         if (auto failure = staged.state->commit())
             return failure;
     return std::nullopt;
-}
-
-// Clipped samples matter only in a file that stores no values over full scale.
-void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
-                  int bits, std::vector<std::string>& notes)
-{
-    if (format && analysis.samplesOverFullScale > 0 &&
-        !(bits == 32 && *format == OutputFormat::wav))
-        notes.push_back(std::to_string(analysis.samplesOverFullScale) +
-                        " output samples went over full scale and were clipped in the file; "
-                        "lower the output (--set output=-3) or write 32-bit float (--bits 32)");
 }
 
 void printSummary(CindervaleAudioProcessor& processor, const JobFiles& files,
@@ -232,6 +189,60 @@ void printSummary(CindervaleAudioProcessor& processor, const JobFiles& files,
 }
 
 } // namespace
+
+std::variant<std::string, Failure> checkSettings(const RenderOptions& options)
+{
+    CindervaleAudioProcessor processor;
+    std::vector<std::string> notes;
+    if (auto failure = applySettings(processor, options, notes))
+        return *failure;
+    return voicingName(processor);
+}
+
+MaybeFailure makeOutputFolder(const juce::File& folder, const std::string& option)
+{
+    if (folder.existsAsFile())
+        return Failure{exitOutputRefused,
+                       pathOf(folder) + " is a file; " + option + " wants a folder"};
+    if (const auto made = folder.createDirectory(); made.failed())
+        return Failure{exitFailed, "cannot create " + pathOf(folder) + ": " +
+                                       made.getErrorMessage().toStdString()};
+    return std::nullopt;
+}
+
+std::variant<RenderSettings, Failure>
+renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<std::string>& notes)
+{
+    RenderSettings settings;
+    settings.blockSize = options.blockSize;
+    settings.tailSeconds = options.tailSeconds;
+    settings.bpm = options.bpm;
+    settings.outputChannels = options.outputChannels.value_or(2);
+    if (inputChannels == 2 && settings.outputChannels == 1)
+        return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
+    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
+        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
+    return settings;
+}
+
+// Clipped samples matter only in a file that stores no values over full scale.
+void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
+                  int bits, std::vector<std::string>& notes)
+{
+    if (format && analysis.samplesOverFullScale > 0 &&
+        !(bits == 32 && *format == OutputFormat::wav))
+        notes.push_back(std::to_string(analysis.samplesOverFullScale) +
+                        " output samples went over full scale and were clipped in the file; "
+                        "lower the output (--set output=-3) or write 32-bit float (--bits 32)");
+}
+
+void printNotes(const std::vector<std::string>& notes, bool quiet)
+{
+    if (quiet)
+        return;
+    for (const auto& note : notes)
+        std::cerr << "cindervale-render: note: " << note << "\n";
+}
 
 juce::File fileFromArgument(const std::string& path)
 {
@@ -291,7 +302,7 @@ int runRenderJob(const RenderOptions& options)
         return reportFailure(*failure);
     auto& reader = *std::get<std::unique_ptr<juce::AudioFormatReader>>(opened);
 
-    auto chosen = renderSettingsFor(options, reader, notes);
+    auto chosen = renderSettingsFor(options, static_cast<int>(reader.numChannels), notes);
     if (auto* failure = std::get_if<Failure>(&chosen))
         return reportFailure(*failure);
     const auto& settings = std::get<RenderSettings>(chosen);
@@ -316,7 +327,7 @@ int runRenderJob(const RenderOptions& options)
     const auto& analysis = *std::get<std::unique_ptr<RenderAnalysis>>(rendered);
 
     StagedOutputs staged;
-    if (auto failure = stagePlotAndState(processor, files, reader, analysis, options, staged))
+    if (auto failure = stagePlotAndState(processor, files, analysis, options, staged))
         return reportFailure(*failure);
     if (auto failure = commitOutputs(audio.get(), analysis, staged))
         return reportFailure(*failure);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AudioFiles.h"
 #include "CommandLine.h"
+#include "OfflineRender.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,6 +19,25 @@ int runRenderJob(const RenderOptions& options);
 // Loads --state, then --preset, each --set and --bypass into the processor.
 MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOptions& options,
                            std::vector<std::string>& notes);
+
+// Applies the settings to a scratch processor, so that a run of many renders refuses a bad
+// one before any worker starts; gives the voicing they choose.
+std::variant<std::string, Failure> checkSettings(const RenderOptions& options);
+
+// Creates the folder a run of many renders writes into; refuses a file in its place.
+MaybeFailure makeOutputFolder(const juce::File& folder, const std::string& option);
+
+// How an input with this many channels is rendered, refused where the channels rule the
+// request out.
+std::variant<RenderSettings, Failure>
+renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<std::string>& notes);
+
+// A note when the file stored clipped samples.
+void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
+                  int bits, std::vector<std::string>& notes);
+
+// Prints each note on stderr unless quiet.
+void printNotes(const std::vector<std::string>& notes, bool quiet);
 
 // Prints "cindervale-render: error: ..." and returns its exit code.
 int reportFailure(const Failure& failure);

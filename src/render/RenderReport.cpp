@@ -4,6 +4,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/PresetNames.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace cdvrender
@@ -38,6 +39,20 @@ std::string dbCell(float db, int width)
         std::snprintf(buffer, sizeof(buffer), "%*.1f", width, static_cast<double>(db));
     return buffer;
 }
+
+// A loudness figure for a table cell; silence (minus infinity) reads "-inf".
+std::string loudnessCell(double value, int width)
+{
+    char buffer[32];
+    if (!std::isfinite(value))
+        std::snprintf(buffer, sizeof(buffer), "%*s", width, "-inf");
+    else
+        std::snprintf(buffer, sizeof(buffer), "%*.1f", width, value);
+    return buffer;
+}
+
+// Index, name and NS1, then integrated, range, true peak, match gain, clean-up, gain reduction.
+constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s | %6s %6s\n";
 
 } // namespace
 
@@ -78,6 +93,15 @@ std::string lengthText(const RenderAnalysis& a)
     const double in = static_cast<double>(a.inputSamples) / a.sampleRate;
     const double tail = static_cast<double>(a.outputSamples - a.inputSamples) / a.sampleRate;
     return format("%.2f s + %.2f s tail", in, tail);
+}
+
+std::string plotSubtitle(const std::string& inputName, const std::string& outputName,
+                         const RenderAnalysis& analysis)
+{
+    return inputName + (outputName.empty() ? "" : "  \xe2\x86\x92  " + outputName) +
+           "   \xc2\xb7   " + std::to_string(static_cast<int>(analysis.sampleRate)) + " Hz, " +
+           channelWord(analysis.inputChannels) + " in, " + channelWord(analysis.outputChannels) +
+           " out   \xc2\xb7   " + lengthText(analysis);
 }
 
 std::string figureLines(const RenderFigures& f)
@@ -127,6 +151,56 @@ std::string demoTableRow(int index, const std::string& name, float ns1, const Re
         static_cast<double>(f.cleanupMaxDb), static_cast<double>(f.gainReductionAvgDb),
         static_cast<double>(f.gainReductionMaxDb), static_cast<double>(f.harmonicsAvg * 100.0f),
         static_cast<double>(f.harmonicsMax * 100.0f));
+    return buffer;
+}
+
+} // namespace cdvrender
+
+namespace cdvrender
+{
+
+std::string loudnessSummary(const RenderFigures& f)
+{
+    return loudnessCell(f.inputLoudness.integratedLufs, 0) + " LUFS in, " +
+           loudnessCell(f.outputLoudness.integratedLufs, 0) + " LUFS out, true peak " +
+           loudnessCell(f.outputLoudness.truePeakDb, 0) + " dBTP";
+}
+
+std::string compareTableHeader()
+{
+    char lines[3][320];
+    std::snprintf(lines[0], sizeof(lines[0]), kCompareLayout, "", "", "NS1", "LUFS", "LRA", "peak",
+                  "match", "clean", "gain");
+    std::snprintf(lines[1], sizeof(lines[1]), kCompareLayout, "#", "voicing", "%", "integr", "LU",
+                  "dBTP", "dB", "up dB", "red dB");
+    std::snprintf(lines[2], sizeof(lines[2]), kCompareLayout, "--",
+                  "-------------------------------------", "----", "------", "-----", "------",
+                  "------", "------", "------");
+    return std::string(lines[0]) + lines[1] + lines[2];
+}
+
+std::string compareTakeRow(const LoudnessFigures& take)
+{
+    char buffer[320];
+    std::snprintf(buffer, sizeof(buffer), kCompareLayout, "", "the take itself (the target)", "",
+                  loudnessCell(take.integratedLufs, 6).c_str(),
+                  loudnessCell(take.rangeLu, 5).c_str(), loudnessCell(take.truePeakDb, 6).c_str(),
+                  "", "", "");
+    return buffer;
+}
+
+std::string compareTableRow(int index, const std::string& name, float ns1, const RenderFigures& f,
+                            std::optional<double> matchGainDb)
+{
+    char buffer[320];
+    std::snprintf(buffer, sizeof(buffer), kCompareLayout, std::to_string(index).c_str(),
+                  name.c_str(), format("%4.0f", static_cast<double>(ns1)).c_str(),
+                  loudnessCell(f.outputLoudness.integratedLufs, 6).c_str(),
+                  loudnessCell(f.outputLoudness.rangeLu, 5).c_str(),
+                  loudnessCell(f.outputLoudness.truePeakDb, 6).c_str(),
+                  matchGainDb ? format("%+6.1f", *matchGainDb).c_str() : "   n/a",
+                  format("%6.1f", static_cast<double>(f.cleanupAvgDb)).c_str(),
+                  format("%6.1f", static_cast<double>(f.gainReductionAvgDb)).c_str());
     return buffer;
 }
 

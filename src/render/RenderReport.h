@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoudnessMeter.h"
 #include "RenderAnalysis.h"
 #include "RenderPlot.h"
 
@@ -25,11 +26,26 @@ std::string channelWord(int channels);
 // "14.50 s + 1.23 s tail".
 std::string lengthText(const RenderAnalysis& analysis);
 
+// Under a plot's title: "take.wav  ->  out.wav   .   48000 Hz, mono in, stereo out   .   length";
+// no arrow when there is no output.
+std::string plotSubtitle(const std::string& inputName, const std::string& outputName,
+                         const RenderAnalysis& analysis);
+
 // The level and meter lines printed after a render.
 std::string figureLines(const RenderFigures& f);
+
+// "-23.1 LUFS in, -17.0 LUFS out, true peak -1.2 dBTP".
+std::string loudnessSummary(const RenderFigures& f);
 
 // The demo's table: its header and one row per voicing.
 std::string demoTableHeader();
 std::string demoTableRow(int index, const std::string& name, float ns1, const RenderFigures& f);
+
+// The comparison's table: its header, the take's own row, and one row per voicing with its
+// loudness before matching, the gain that matched it and the meter averages.
+std::string compareTableHeader();
+std::string compareTakeRow(const LoudnessFigures& take);
+std::string compareTableRow(int index, const std::string& name, float ns1, const RenderFigures& f,
+                            std::optional<double> matchGainDb);
 
 } // namespace cdvrender

@@ -1,4 +1,6 @@
+#include "Batch.h"
 #include "CommandLine.h"
+#include "Compare.h"
 #include "Demo.h"
 #include "Interruption.h"
 #include "ParameterAssignment.h"
@@ -36,6 +38,10 @@ int main(int argc, char* argv[])
     }
     case RenderOptions::Mode::demo:
         return runDemo(options);
+    case RenderOptions::Mode::compare:
+        return runCompare(options);
+    case RenderOptions::Mode::batch:
+        return runBatch(options);
     case RenderOptions::Mode::render:
         break;
     }

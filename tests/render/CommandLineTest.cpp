@@ -67,6 +67,19 @@ TEST(CommandLine, DefaultsAndModes)
     EXPECT_EQ(stateOnly.mode, RenderOptions::Mode::render);
     EXPECT_TRUE(stateOnly.input.empty());
     EXPECT_EQ(parsed({"in.wav", "--plot", "p.png"}).output, "");
+
+    const auto compare = parsed({"--compare", "take.wav", "out", "--jobs", "2"});
+    EXPECT_EQ(compare.mode, RenderOptions::Mode::compare);
+    EXPECT_EQ(compare.input, "take.wav");
+    EXPECT_EQ(compare.outDir, "out");
+    EXPECT_EQ(compare.jobs, 2);
+    const auto batch = parsed({"a.wav", "takes/", "--out-dir=polished", "--name", "{name}-x.flac"});
+    EXPECT_EQ(batch.mode, RenderOptions::Mode::batch);
+    EXPECT_EQ(batch.inputs, (std::vector<std::string>{"a.wav", "takes/"}));
+    EXPECT_EQ(batch.outDir, "polished");
+    EXPECT_EQ(batch.namePattern, "{name}-x.flac");
+    EXPECT_FALSE(batch.jobs.has_value()); // one worker per core
+    EXPECT_EQ(parsed({"--demo", "d", "--jobs=1"}).jobs, 1);
 }
 
 TEST(CommandLine, RefusesMalformedArguments)
@@ -94,6 +107,20 @@ TEST(CommandLine, RefusesMalformedArguments)
         {{"in.wav", "o.wav", "--force=yes"}, "takes no value"},
         {{"--demo", "d", "in.wav"}, "--demo makes its own input"},
         {{"--plot", "p.png", "--save-state", "s"}, "--plot needs an input"},
+        {{"--compare", "in.wav"}, "--compare wants INPUT and a folder"},
+        {{"--compare", "in.wav", "out", "x"}, "--compare wants INPUT and a folder"},
+        {{"--compare", "in.wav", "out", "--preset", "3"}, "drop --preset"},
+        {{"--compare", "in.wav", "out", "--set", "preset=3"}, "drop --set preset"},
+        {{"--compare", "in.wav", "out", "--plot", "p.png"}, "writes no --plot"},
+        {{"--compare", "in.wav", "out", "--out-dir", "o"}, "separate runs"},
+        {{"--out-dir", "o"}, "no input given"},
+        {{"a.wav", "--out-dir", "o", "--save-state", "s"}, "writes no --plot or --save-state"},
+        {{"a.wav", "b.wav", "--jobs", "2"}, "--jobs is for"},
+        {{"a.wav", "--out-dir", "o", "--jobs", "0"}, "--jobs"},
+        {{"a.wav", "--out-dir", "o", "--jobs", "many"}, "--jobs"},
+        {{"a.wav", "b.wav", "--name", "{name}.wav"}, "give --out-dir"},
+        {{"a.wav", "--out-dir", "o", "--name", "../{name}.wav"}, "not a path"},
+        {{"a.wav", "--out-dir", "o", "--name", "{name}.mp3"}, ".wav or .flac"},
     };
     for (const auto& c : cases)
     {

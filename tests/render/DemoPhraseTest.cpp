@@ -1,5 +1,4 @@
 #include "DemoPhrase.h"
-#include "Demo.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +58,4 @@ TEST(DemoPhrase, IsTheSameOnEveryRunAndShapedLikeTheDescription)
         EXPECT_GT(toneDb(phrase, pause.start, pause.end, kDemoSampleRate, 150.0), -64.0);
         EXPECT_LT(toneDb(phrase, pause.start, pause.end, kDemoSampleRate, 60.0), -80.0);
     }
-}
-
-TEST(DemoPhrase, FileNames)
-{
-    EXPECT_EQ(demoFileStem(0, "Classic Acoustic"), "00-classic-acoustic");
-    EXPECT_EQ(demoFileStem(9, "Neo-Soul / R&B Velvet Clean"), "09-neo-soul-r-b-velvet-clean");
-    EXPECT_EQ(demoFileStem(10, "80s Studio Chorus Clean"), "10-80s-studio-chorus-clean");
 }

@@ -8,18 +8,12 @@
 
 #include <cmath>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using rendertest::maxAbsDifference;
 using rendertest::readAudio;
 using rendertest::runRenderer;
 using rendertest::TempFolder;
 using rendertest::writeAudio;
-
-extern char** environ;
 
 namespace
 {
@@ -116,44 +110,14 @@ TEST(RenderProgram, AnInterruptedRenderLeavesNoPartialFile)
             input.copyFrom(c, i * piece.getNumSamples(), piece, c, 0, piece.getNumSamples());
     writeAudio(folder.file("long.wav"), input, kRate);
 
-    int errPipe[2];
-    ASSERT_EQ(::pipe(errPipe), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string in = folder.path("long.wav");
-    const std::string out = folder.path("out.wav");
-    const std::string plot = folder.path("out.png");
-    std::vector<char*> argv{const_cast<char*>(CINDERVALE_RENDER_PROGRAM),
-                            const_cast<char*>(in.c_str()),
-                            const_cast<char*>(out.c_str()),
-                            const_cast<char*>("--plot"),
-                            const_cast<char*>(plot.c_str()),
-                            nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, CINDERVALE_RENDER_PROGRAM, &actions, nullptr, argv.data(), environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(errPipe[1]);
-
-    // Wait for the first progress line, then stop the run.
-    std::string seen;
-    char ch = 0;
-    while (seen.find("10 %") == std::string::npos && ::read(errPipe[0], &ch, 1) == 1)
-        seen += ch;
-    ASSERT_NE(seen.find("10 %"), std::string::npos) << seen;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    while (::read(errPipe[0], &ch, 1) == 1)
-        seen += ch;
-    ::close(errPipe[0]);
-
-    ASSERT_TRUE(WIFEXITED(status)) << seen;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << seen;
-    EXPECT_NE(seen.find("interrupted"), std::string::npos) << seen;
+    // Stopped at the first progress line, while the render is still running.
+    const auto run = rendertest::interruptRenderer(
+        {folder.path("long.wav"), folder.path("out.wav"), "--plot", folder.path("out.png")}, "10 %",
+        SIGTERM);
+    ASSERT_TRUE(run.cueSeen) << run.err;
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"long.wav"});
 }
 

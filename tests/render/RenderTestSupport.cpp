@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace rendertest
 {
@@ -76,6 +82,62 @@ ProgramRun runRenderer(const std::vector<std::string>& args, const juce::File& w
     run.out = outFile.loadFileAsString().toStdString();
     run.err = errFile.loadFileAsString().toStdString();
     return run;
+}
+
+InterruptedRun interruptRenderer(const std::vector<std::string>& args, const std::string& cue,
+                                 int signal)
+{
+    InterruptedRun run;
+    int errPipe[2];
+    if (::pipe(errPipe) != 0)
+    {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> strings{CINDERVALE_RENDER_PROGRAM};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, CINDERVALE_RENDER_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errPipe[1]);
+    if (spawned != 0)
+    {
+        ::close(errPipe[0]);
+        ADD_FAILURE() << "cannot start " << CINDERVALE_RENDER_PROGRAM;
+        return run;
+    }
+
+    char ch = 0;
+    while (run.err.find(cue) == std::string::npos && ::read(errPipe[0], &ch, 1) == 1)
+        run.err += ch;
+    run.cueSeen = run.err.find(cue) != std::string::npos;
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (::read(errPipe[0], &ch, 1) == 1)
+        run.err += ch;
+    ::close(errPipe[0]);
+    run.exited = WIFEXITED(status);
+    run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+    return bytes;
 }
 
 void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,

@@ -37,6 +37,21 @@ struct ProgramRun
 // (so stderr is not a terminal).
 ProgramRun runRenderer(const std::vector<std::string>& args, const juce::File& workDir);
 
+// Starts the built cindervale-render with stderr on a pipe (stdout to /dev/null), waits until
+// stderr shows `cue`, sends `signal`, and collects what it printed until it exits.
+struct InterruptedRun
+{
+    bool cueSeen = false;
+    bool exited = false; // exited normally, with exitCode
+    int exitCode = -1;
+    std::string err;
+};
+InterruptedRun interruptRenderer(const std::vector<std::string>& args, const std::string& cue,
+                                 int signal);
+
+// The bytes of a file.
+juce::MemoryBlock bytesOf(const juce::File& file);
+
 void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
                 int bits = 32);
 juce::AudioBuffer<float> readAudio(const juce::File& file, double* rate = nullptr);

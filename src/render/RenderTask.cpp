@@ -1,0 +1,184 @@
+#include "RenderTask.h"
+
+#include "MatchedCopy.h"
+#include "OfflineRender.h"
+#include "ParameterAssignment.h"
+#include "RenderJob.h"
+#include "RenderPlot.h"
+#include "RenderReport.h"
+#include "StagedFile.h"
+#include "WorkerPool.h"
+#include "processor/CindervaleAudioProcessor.h"
+#include "processor/ParameterIds.h"
+
+#include <mutex>
+
+namespace cdvrender
+{
+namespace
+{
+
+// The framework's fonts and glyph caches are shared by every image; workers take turns to
+// draw, while their renders still run side by side.
+std::mutex& drawingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+MaybeFailure stagePlot(CindervaleAudioProcessor& processor, const RenderTask& task,
+                       const RenderAnalysis& analysis, const std::optional<double>& bpm,
+                       StagedFile& staged)
+{
+    PlotCaption caption;
+    caption.title = voicingName(processor);
+    caption.bypassed = isBypassed(processor);
+    caption.subtitle =
+        plotSubtitle(task.inputDescription.empty() ? task.input.getFileName().toStdString()
+                                                   : task.inputDescription,
+                     task.output.getFileName().toStdString(), analysis);
+    caption.settings = settingLabels(processor, bpm);
+    juce::MemoryBlock png;
+    {
+        const std::lock_guard<std::mutex> lock(drawingMutex());
+        png = encodePng(drawRenderPlot(analysis, caption));
+    }
+    return staged.writeAll(png.getData(), png.getSize());
+}
+
+// The task's work up to its outcome; a failure ends it where it happens.
+MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
+                        const std::function<void(double)>& progress, TaskOutcome& outcome)
+{
+    CindervaleAudioProcessor processor;
+    if (auto failure = applySettings(processor, options, outcome.notes))
+        return failure;
+    for (const auto& setting : task.overrides)
+        if (auto failure = applySetting(processor, setting, outcome.notes))
+            return failure;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    AudioSource source;
+    if (task.inputBuffer != nullptr)
+        source = sourceFromBuffer(*task.inputBuffer, task.inputBufferRate);
+    else
+    {
+        auto opened = openInputAudio(task.input);
+        if (auto* failure = std::get_if<Failure>(&opened))
+            return *failure;
+        reader = std::move(std::get<std::unique_ptr<juce::AudioFormatReader>>(opened));
+        source = sourceFromReader(*reader);
+    }
+
+    RenderOptions taskOptions = options;
+    if (task.bpm)
+        taskOptions.bpm = task.bpm;
+    auto chosen = renderSettingsFor(taskOptions, source.numChannels, outcome.notes);
+    if (auto* failure = std::get_if<Failure>(&chosen))
+        return *failure;
+    const auto& settings = std::get<RenderSettings>(chosen);
+
+    auto created = StagedAudioWriter::create(task.output, task.format, options.bits,
+                                             source.sampleRate, settings.outputChannels);
+    if (auto* failure = std::get_if<Failure>(&created))
+        return *failure;
+    auto& audio = *std::get<std::unique_ptr<StagedAudioWriter>>(created);
+
+    auto rendered = renderThroughProcessor(processor, source, settings, &audio.writer(), progress);
+    if (auto* failure = std::get_if<Failure>(&rendered))
+        return *failure;
+    outcome.analysis = std::move(std::get<std::unique_ptr<RenderAnalysis>>(rendered));
+    const RenderAnalysis& analysis = *outcome.analysis;
+    outcome.voicing = voicingName(processor);
+    outcome.ns1Percent = processor.apvts.getRawParameterValue(cdv::ids::ns1)->load();
+    outcome.settings = settingLabels(processor, taskOptions.bpm);
+
+    std::unique_ptr<StagedFile> plot;
+    if (task.plot != juce::File())
+    {
+        plot = std::make_unique<StagedFile>(task.plot);
+        if (auto failure = stagePlot(processor, task, analysis, taskOptions.bpm, *plot))
+            return failure;
+    }
+
+    if (auto failure = audio.commit(analysis.outputSamples))
+        return failure;
+    noteClipping(analysis, task.format, options.bits, outcome.notes);
+
+    if (task.matched != juce::File())
+    {
+        const auto figures = analysis.figures();
+        outcome.matchGainDb = matchGainDb(figures.inputLoudness, figures.outputLoudness);
+        if (!outcome.matchGainDb)
+            outcome.notes.push_back(task.label +
+                                    ": silent, so there is no loudness to match; the matched "
+                                    "copy is the render as it is");
+        const double gain = outcome.matchGainDb.value_or(0.0);
+        if (auto failure =
+                writeGainedCopy(task.output, task.matched, gain, task.format, options.bits))
+            return failure;
+        const bool storesOverFullScale = options.bits == 32 && task.format == OutputFormat::wav;
+        if (!storesOverFullScale && figures.outputLoudness.truePeakDb + gain > 0.0)
+            outcome.notes.push_back(task.label + ": the matched copy peaks above full scale and "
+                                                 "was clipped in the file; write 32-bit float "
+                                                 "(--bits 32) to keep its peaks");
+    }
+
+    if (plot)
+        if (auto failure = plot->commit())
+            return failure;
+    return std::nullopt;
+}
+
+} // namespace
+
+int reportFailures(const std::vector<RenderTask>& tasks, const std::vector<TaskOutcome>& outcomes,
+                   bool quiet)
+{
+    int exitCode = exitOk;
+    for (size_t i = 0; i < outcomes.size(); ++i)
+    {
+        printNotes(outcomes[i].notes, quiet);
+        if (const auto& failure = outcomes[i].failure)
+        {
+            reportFailure({failure->exitCode, tasks[i].label + ": " + failure->message});
+            if (exitCode == exitOk)
+                exitCode = failure->exitCode;
+        }
+    }
+    return exitCode;
+}
+
+int jobsFor(const RenderOptions& options)
+{
+    return options.jobs.value_or(machineCores());
+}
+
+TaskOutcome runRenderTask(const RenderTask& task, const RenderOptions& options,
+                          const std::function<void(double)>& progress)
+{
+    TaskOutcome outcome;
+    outcome.failure = renderTask(task, options, progress, outcome);
+    return outcome;
+}
+
+std::vector<TaskOutcome> runRenderTasks(const std::vector<RenderTask>& tasks,
+                                        const RenderOptions& options, int jobs,
+                                        BatchProgress& progress)
+{
+    std::vector<TaskOutcome> outcomes(tasks.size());
+    runOnWorkers(static_cast<int>(tasks.size()), jobs,
+                 [&](int index)
+                 {
+                     const auto i = static_cast<size_t>(index);
+                     progress.started(index);
+                     outcomes[i] = runRenderTask(tasks[i], options,
+                                                 [&progress, index](double fraction)
+                                                 { progress.update(index, fraction); });
+                     progress.finished(index, outcomes[i].failure ? outcomes[i].failure->message
+                                                                  : std::string());
+                 });
+    return outcomes;
+}
+
+} // namespace cdvrender

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AudioFiles.h"
+#include "BatchProgress.h"
+#include "CommandLine.h"
+#include "RenderAnalysis.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cdvrender
+{
+
+// One render of many: an input, the settings that make it differ from the others, and the
+// files it writes. A worker runs it on a processor of its own.
+struct RenderTask
+{
+    std::string label; // names it in progress lines and messages
+
+    juce::File input;                                      // the audio file to render, or
+    const juce::AudioBuffer<float>* inputBuffer = nullptr; // audio made in memory
+    double inputBufferRate = 48000.0;
+    std::string inputDescription; // how the plot names the input; the file name by default
+
+    std::vector<ParameterSetting> overrides; // applied after the command line's settings
+    std::optional<double> bpm;               // replaces --bpm when set
+
+    juce::File output; // the rendered audio (always written)
+    OutputFormat format = OutputFormat::wav;
+    juce::File matched; // a copy at the input's integrated loudness, or none
+    juce::File plot;    // the render's plot, or none
+};
+
+// What became of a task.
+struct TaskOutcome
+{
+    std::optional<Failure> failure;
+    std::unique_ptr<RenderAnalysis> analysis;
+    std::string voicing;
+    float ns1Percent = 0.0f;                                   // the NS1 amount it ran at
+    std::vector<std::pair<std::string, std::string>> settings; // label, value text
+    std::optional<double> matchGainDb; // set when a matched copy was written
+    std::vector<std::string> notes;
+};
+
+// Renders one task with a fresh processor: the command line's settings, then the task's own,
+// the input through the processor, then the staged outputs put in place (audio, matched copy,
+// plot). Nothing of a failed task's outputs is left but files that were completed.
+TaskOutcome runRenderTask(const RenderTask& task, const RenderOptions& options,
+                          const std::function<void(double)>& progress);
+
+// Runs the tasks on `jobs` workers, one processor each, reporting to `progress`; the outcomes
+// are in the tasks' order. A task that fails does not stop the others.
+std::vector<TaskOutcome> runRenderTasks(const std::vector<RenderTask>& tasks,
+                                        const RenderOptions& options, int jobs,
+                                        BatchProgress& progress);
+
+// Prints every failed task's error and every note (the notes unless quiet); returns the exit
+// code of the first failed task in the tasks' order, or 0 when all were written.
+int reportFailures(const std::vector<RenderTask>& tasks, const std::vector<TaskOutcome>& outcomes,
+                   bool quiet);
+
+// The number of workers the options ask for: --jobs, else one per core.
+int jobsFor(const RenderOptions& options);
+
+} // namespace cdvrender
