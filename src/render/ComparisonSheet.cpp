@@ -36,9 +36,6 @@ constexpr float kStripHeight = 24.0f;
 constexpr float kLevelTopDb = 0.0f;
 constexpr float kLevelBottomDb = -96.0f;
 
-// Anything at or below this counts as silence (LevelTrace's floor is -180 dB).
-constexpr float kSilenceDb = -179.0f;
-
 struct CardLayout
 {
     juce::Rectangle<float> card;

@@ -29,7 +29,7 @@ juce::String utf8(const std::string& text)
 
 juce::String dbText(float db)
 {
-    return db <= -179.0f ? juce::String("-inf") : fixed(db, 1);
+    return db <= kSilenceDb ? juce::String("-inf") : fixed(db, 1);
 }
 
 void drawPanel(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title,

@@ -42,6 +42,9 @@ juce::Font font(float size, bool bold = false, float tracking = 0.0f);
 // A value with a fixed number of decimals, never "-0.0".
 juce::String fixed(float value, int decimals);
 juce::String utf8(const std::string& text);
+// Levels at or below this are silence (a level trace's floor is -180 dB).
+constexpr float kSilenceDb = -179.0f;
+
 // A level in dB with one decimal, "-inf" for silence.
 juce::String dbText(float db);
 
