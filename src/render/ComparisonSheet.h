@@ -33,6 +33,15 @@ struct SheetCaption
 
 constexpr int kSheetWidth = 2400;
 constexpr int kSheetHeight = 1600;
+// Four cards across, three down: one per voicing. Entries past the last card are left out.
+constexpr int kSheetColumns = 4;
+constexpr int kSheetRows = 3;
+constexpr int kSheetCards = kSheetColumns * kSheetRows;
+
+// Where the card of entry `index` lies, and where in it the tone change is plotted. The same
+// for every sheet, whatever the entries, so that sheets of different takes line up.
+juce::Rectangle<int> sheetCardBounds(int index);
+juce::Rectangle<int> sheetToneChangeBounds(int index);
 
 // The voicings side by side on the same axes: each one's tone change (output minus input
 // spectrum) and level over time, its loudness before matching and the gain that matched it,
