@@ -3,13 +3,12 @@
 #include <memory>
 #include <vector>
 
-struct ebur128_state;
-
 namespace cdvrender
 {
 
 // What a loudness measurement says about a whole signal. Silence has no loudness: its
-// integrated figure and true peak are minus infinity.
+// integrated figure and true peak are minus infinity. A measurement the library could not
+// make (or complete) reads NaN throughout rather than a figure that looks real.
 struct LoudnessFigures
 {
     double integratedLufs; // gated programme loudness
@@ -33,13 +32,16 @@ public:
     LoudnessFigures figures() const;
 
 private:
+    // Holds the library's state. Its type is an unnamed struct behind a typedef, which cannot
+    // be declared ahead here, so it is wrapped in a type of our own.
+    struct Library;
     struct Release
     {
-        void operator()(ebur128_state* state) const;
+        void operator()(Library* library) const;
     };
 
     int numChannels;
-    std::unique_ptr<ebur128_state, Release> state;
+    std::unique_ptr<Library, Release> state; // null when the library failed
     std::vector<float> interleaved;
 };
 

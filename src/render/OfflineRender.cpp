@@ -146,6 +146,10 @@ renderThroughProcessor(CindervaleAudioProcessor& processor, const AudioSource& s
         analysis->output.add(buffer.getArrayOfReadPointers(), outs, keep);
         analysis->inputSpectrum.add(inputBlock.getArrayOfReadPointers(), keep);
         analysis->outputSpectrum.add(buffer.getArrayOfReadPointers(), keep);
+        // The take's own loudness, as a meter reading its file would give: silence appended
+        // for the tail would lower it and widen its range.
+        analysis->inputLoudness.add(inputBlock.getArrayOfReadPointers(), std::min(keep, fromInput));
+        analysis->outputLoudness.add(buffer.getArrayOfReadPointers(), keep);
         MeterReading meter;
         meter.seconds = static_cast<double>(position) / rate;
         const auto blockMeters = processor.meterSnapshot.load();

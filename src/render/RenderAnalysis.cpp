@@ -7,7 +7,8 @@ namespace cdvrender
 
 RenderAnalysis::RenderAnalysis(double rate, int inChannels, int outChannels)
     : sampleRate(rate), inputChannels(inChannels), outputChannels(outChannels), input(rate),
-      output(rate), inputSpectrum(inChannels, rate), outputSpectrum(outChannels, rate)
+      output(rate), inputSpectrum(inChannels, rate), outputSpectrum(outChannels, rate),
+      inputLoudness(inChannels, rate), outputLoudness(outChannels, rate)
 {
 }
 
@@ -18,6 +19,8 @@ RenderFigures RenderAnalysis::figures() const
     f.inputPeakDb = input.totalPeakDb();
     f.outputRmsDb = output.totalRmsDb();
     f.outputPeakDb = output.totalPeakDb();
+    f.inputLoudness = inputLoudness.figures();
+    f.outputLoudness = outputLoudness.figures();
 
     double clean = 0.0, reduction = 0.0, harmonics = 0.0;
     int count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelTrace.h"
+#include "LoudnessMeter.h"
 #include "SpectrumAverage.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ struct MeterReading
 };
 
 // Summary figures of a render. Levels are over the whole rendered length (the input counted
-// as silent in the tail); meter figures are over the blocks that carry input.
+// as silent in the tail); the input's loudness is over the input alone, the output's over all
+// of it; meter figures are over the blocks that carry input.
 struct RenderFigures
 {
     float inputRmsDb = -180.0f;
@@ -33,6 +35,8 @@ struct RenderFigures
     float gainReductionMaxDb = 0.0f;
     float harmonicsAvg = 0.0f;
     float harmonicsMax = 0.0f;
+    LoudnessFigures inputLoudness{};
+    LoudnessFigures outputLoudness{};
 };
 
 // Everything measured while rendering: for the summary, the demo table and the plot.
@@ -50,6 +54,8 @@ struct RenderAnalysis
     LevelTrace output;
     SpectrumAverage inputSpectrum;
     SpectrumAverage outputSpectrum;
+    LoudnessMeter inputLoudness;
+    LoudnessMeter outputLoudness;
     std::vector<MeterReading> meters;
 
     RenderFigures figures() const;

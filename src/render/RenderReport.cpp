@@ -40,12 +40,15 @@ std::string dbCell(float db, int width)
     return buffer;
 }
 
-// A loudness figure for a table cell; silence (minus infinity) reads "-inf".
+// A loudness figure for a table cell: silence reads "-inf", a figure that could not be
+// measured "n/a".
 std::string loudnessCell(double value, int width)
 {
     char buffer[32];
-    if (!std::isfinite(value))
-        std::snprintf(buffer, sizeof(buffer), "%*s", width, "-inf");
+    if (std::isnan(value))
+        std::snprintf(buffer, sizeof(buffer), "%*s", width, "n/a");
+    else if (std::isinf(value))
+        std::snprintf(buffer, sizeof(buffer), "%*s", width, value < 0.0 ? "-inf" : "inf");
     else
         std::snprintf(buffer, sizeof(buffer), "%*.1f", width, value);
     return buffer;
@@ -108,7 +111,11 @@ std::string figureLines(const RenderFigures& f)
 {
     return "  input     RMS " + dbCell(f.inputRmsDb, 6) + " dBFS   peak " +
            dbCell(f.inputPeakDb, 6) + " dBFS\n" + "  output    RMS " + dbCell(f.outputRmsDb, 6) +
-           " dBFS   peak " + dbCell(f.outputPeakDb, 6) + " dBFS\n" +
+           " dBFS   peak " + dbCell(f.outputPeakDb, 6) + " dBFS\n" + "  loudness  in  " +
+           loudnessCell(f.inputLoudness.integratedLufs, 6) + " LUFS   out  " +
+           loudnessCell(f.outputLoudness.integratedLufs, 6) + " LUFS   range " +
+           loudnessCell(f.outputLoudness.rangeLu, 4) + " LU   true peak " +
+           loudnessCell(f.outputLoudness.truePeakDb, 5) + " dBTP\n" +
            format("  clean-up  %.1f dB average, %.1f dB max removed\n", f.cleanupAvgDb,
                   f.cleanupMaxDb) +
            format("  gain reduction  %.1f dB average, %.1f dB max\n", f.gainReductionAvgDb,
