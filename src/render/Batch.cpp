@@ -57,7 +57,7 @@ std::variant<std::vector<RenderTask>, Failure> planTasks(const std::vector<Batch
                                "; put {name} in --name so that each input has its own output"};
         written[key] = input.file;
         if (auto failure = checkOutputPath(task.output, input.file, options.force, "output"))
-            return failure;
+            return *failure;
         tasks.push_back(std::move(task));
     }
     return tasks;

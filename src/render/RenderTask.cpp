@@ -46,6 +46,34 @@ MaybeFailure stagePlot(CindervaleAudioProcessor& processor, const RenderTask& ta
     return staged.writeAll(png.getData(), png.getSize());
 }
 
+// The render brought to the take's loudness, as a meter reading the two files measures them.
+MaybeFailure writeMatchedCopy(const RenderTask& task, const RenderAnalysis& analysis, int bits,
+                              TaskOutcome& outcome)
+{
+    const auto figures = analysis.figures();
+    double gainDb = 0.0;
+    if (const auto estimate = matchGainDb(figures.inputLoudness, figures.outputLoudness))
+    {
+        auto refined =
+            refineMatchGain(task.output, figures.inputLoudness.integratedLufs, *estimate);
+        if (auto* failure = std::get_if<Failure>(&refined))
+            return *failure;
+        gainDb = std::get<double>(refined);
+        outcome.matchGainDb = gainDb;
+    }
+    else
+        outcome.notes.push_back(task.label + ": silent, so there is no loudness to match; the "
+                                             "matched copy is the render as it is");
+    if (auto failure = writeGainedCopy(task.output, task.matched, gainDb, task.format, bits))
+        return failure;
+    const bool storesOverFullScale = bits == 32 && task.format == OutputFormat::wav;
+    if (!storesOverFullScale && figures.outputLoudness.truePeakDb + gainDb > 0.0)
+        outcome.notes.push_back(task.label + ": the matched copy peaks above full scale and was "
+                                             "clipped in the file; write 32-bit float "
+                                             "(--bits 32) to keep its peaks");
+    return std::nullopt;
+}
+
 // The task's work up to its outcome; a failure ends it where it happens.
 MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
                         const std::function<void(double)>& progress, TaskOutcome& outcome)
@@ -106,23 +134,8 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
     noteClipping(analysis, task.format, options.bits, outcome.notes);
 
     if (task.matched != juce::File())
-    {
-        const auto figures = analysis.figures();
-        outcome.matchGainDb = matchGainDb(figures.inputLoudness, figures.outputLoudness);
-        if (!outcome.matchGainDb)
-            outcome.notes.push_back(task.label +
-                                    ": silent, so there is no loudness to match; the matched "
-                                    "copy is the render as it is");
-        const double gain = outcome.matchGainDb.value_or(0.0);
-        if (auto failure =
-                writeGainedCopy(task.output, task.matched, gain, task.format, options.bits))
+        if (auto failure = writeMatchedCopy(task, analysis, options.bits, outcome))
             return failure;
-        const bool storesOverFullScale = options.bits == 32 && task.format == OutputFormat::wav;
-        if (!storesOverFullScale && figures.outputLoudness.truePeakDb + gain > 0.0)
-            outcome.notes.push_back(task.label + ": the matched copy peaks above full scale and "
-                                                 "was clipped in the file; write 32-bit float "
-                                                 "(--bits 32) to keep its peaks");
-    }
 
     if (plot)
         if (auto failure = plot->commit())

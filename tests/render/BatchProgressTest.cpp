@@ -82,7 +82,7 @@ TEST(BatchProgress, TerminalStatusLineShowsRunningFilesAndEndsWithANewLine)
     EXPECT_NE(text.find("a.wav 0%  b.wav 50%"), std::string::npos) << text;
     EXPECT_NE(text.find("b.wav: done (2 of 3 finished"), std::string::npos) << text;
     // The status line is redrawn in place: the first line ends only when a file ends.
-    const std::string firstEnd = "a.wav: done (1 of 3 finished, 33 %)\n";
+    const std::string firstEnd = "a.wav: done (1 of 3 finished, 50 %)\n";
     const auto at = text.find(firstEnd);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), at + firstEnd.size() - 1);

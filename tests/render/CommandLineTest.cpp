@@ -118,7 +118,7 @@ TEST(CommandLine, RefusesMalformedArguments)
         {{"a.wav", "b.wav", "--jobs", "2"}, "--jobs is for"},
         {{"a.wav", "--out-dir", "o", "--jobs", "0"}, "--jobs"},
         {{"a.wav", "--out-dir", "o", "--jobs", "many"}, "--jobs"},
-        {{"a.wav", "b.wav", "--name", "{name}.wav"}, "give --out-dir"},
+        {{"a.wav", "b.wav", "--name", "{name}-x.wav"}, "give --out-dir"},
         {{"a.wav", "--out-dir", "o", "--name", "../{name}.wav"}, "not a path"},
         {{"a.wav", "--out-dir", "o", "--name", "{name}.mp3"}, ".wav or .flac"},
     };

@@ -115,7 +115,7 @@ TEST(Batch, ABadInputIsReportedAndEveryOtherInputIsWrittenAsASingleRenderWouldBe
     writeAudio(folder.file("takes/b.wav"), rendertest::guitarExcerpt(1.0, 2), kRate);
     folder.file("takes/c.wav").replaceWithText("not audio");
     folder.file("takes/notes.txt").replaceWithText("not an input");
-    writeAudio(folder.file("d.aiff"), rendertest::guitarExcerpt(0.5, 2), kRate);
+    writeAudio(folder.file("d.aiff"), rendertest::guitarExcerpt(0.5, 2), kRate, 24);
 
     for (const char* jobs : {"1", "2"})
     {
