@@ -15,7 +15,7 @@ SpectrumAverage::SpectrumAverage(int channels, double sampleRate)
             static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFrameSize));
     pending.assign(static_cast<size_t>(channels), std::vector<float>(kFrameSize, 0.0f));
     powerSum.assign(static_cast<size_t>(numBins()), 0.0);
-    scratch.resize(kFrameSize);
+    scratch.resize(2 * kFrameSize);
 }
 
 void SpectrumAverage::add(const float* const* channelData, int numSamples)
@@ -47,13 +47,16 @@ void SpectrumAverage::analyseFrame()
     for (const auto& channel : pending)
     {
         for (int i = 0; i < kFrameSize; ++i)
-            scratch[static_cast<size_t>(i)] = {i < pendingCount ? channel[static_cast<size_t>(i)] *
-                                                                      window[static_cast<size_t>(i)]
-                                                                : 0.0f,
-                                               0.0f};
-        fft.forward(scratch);
-        for (int b = 0; b < numBins(); ++b)
-            powerSum[static_cast<size_t>(b)] += std::norm(scratch[static_cast<size_t>(b)]);
+            scratch[static_cast<size_t>(i)] =
+                i < pendingCount ? channel[static_cast<size_t>(i)] * window[static_cast<size_t>(i)]
+                                 : 0.0f;
+        // Bins 0 to N/2 come back as interleaved real and imaginary parts, unscaled.
+        fft.performRealOnlyForwardTransform(scratch.data(), true);
+        for (size_t b = 0; b < static_cast<size_t>(numBins()); ++b)
+        {
+            const double re = scratch[2 * b], im = scratch[2 * b + 1];
+            powerSum[b] += re * re + im * im;
+        }
         ++frames;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fft.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include <vector>
 
@@ -13,7 +13,8 @@ namespace cdvrender
 class SpectrumAverage
 {
 public:
-    static constexpr int kFrameSize = 8192;
+    static constexpr int kFrameOrder = 13;
+    static constexpr int kFrameSize = 1 << kFrameOrder;
 
     SpectrumAverage(int channels, double sampleRate);
 
@@ -31,7 +32,7 @@ private:
 
     int numChannels;
     double rate;
-    Fft fft{kFrameSize};
+    juce::dsp::FFT fft{kFrameOrder};
     std::vector<float> window;
     std::vector<std::vector<float>> pending;
     int pendingCount = 0;
@@ -39,7 +40,7 @@ private:
     std::vector<double> powerSum;
     long frames = 0;
     std::vector<float> levels;
-    std::vector<std::complex<float>> scratch;
+    std::vector<float> scratch; // one frame in, its spectrum out: room for 2 x the frame size
 };
 
 } // namespace cdvrender
