@@ -8,6 +8,7 @@ namespace cdvrender
 namespace
 {
 constexpr size_t kStatusWidth = 100; // fits a common terminal; longer lines would wrap
+constexpr double kMostOfARunningFile = 0.99;
 } // namespace
 
 BatchProgress::BatchProgress(std::vector<std::string> names, bool isEnabled, bool isTerminal,
@@ -53,7 +54,9 @@ void BatchProgress::started(int index)
 void BatchProgress::update(int index, double fraction)
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    fractions[static_cast<size_t>(index)] = std::clamp(fraction, 0.0, 1.0);
+    // A render's own progress reaches its end before its files are in place; the file counts
+    // as whole only once it has finished.
+    fractions[static_cast<size_t>(index)] = std::clamp(fraction, 0.0, kMostOfARunningFile);
     if (enabled && terminal)
         drawStatusLocked(false);
 }

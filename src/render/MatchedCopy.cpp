@@ -14,9 +14,9 @@ constexpr int kMaxMatchSteps = 4;
 
 // Streams the file block by block, scaled by the gain, so that an hour-long take needs no
 // more memory than a second of it.
-MaybeFailure forEachScaledBlock(
-    juce::AudioFormatReader& reader, double gainDb,
-    const std::function<bool(const juce::AudioBuffer<float>&, int count)>& use)
+MaybeFailure
+forEachScaledBlock(juce::AudioFormatReader& reader, double gainDb,
+                   const std::function<bool(const juce::AudioBuffer<float>&, int count)>& use)
 {
     constexpr int kBlock = 65536;
     const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
@@ -92,7 +92,8 @@ MaybeFailure writeGainedCopy(const juce::File& source, const juce::File& target,
         return *failure;
     auto& staged = *std::get<std::unique_ptr<StagedAudioWriter>>(created);
     if (auto failure = forEachScaledBlock(
-            reader, gainDb, [&](const juce::AudioBuffer<float>& block, int count)
+            reader, gainDb,
+            [&](const juce::AudioBuffer<float>& block, int count)
             { return staged.writer().writeFromAudioSampleBuffer(block, 0, count); }))
         return failure;
     return staged.commit(reader.lengthInSamples);

@@ -55,7 +55,7 @@ std::string loudnessCell(double value, int width)
 }
 
 // Index, name and NS1, then integrated, range, true peak, match gain, clean-up, gain reduction.
-constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s | %6s %6s\n";
+constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s | %8s %8s\n";
 
 } // namespace
 
@@ -182,7 +182,7 @@ std::string compareTableHeader()
                   "dBTP", "dB", "up dB", "red dB");
     std::snprintf(lines[2], sizeof(lines[2]), kCompareLayout, "--",
                   "-------------------------------------", "----", "------", "-----", "------",
-                  "------", "------", "------");
+                  "------", "--------", "--------");
     return std::string(lines[0]) + lines[1] + lines[2];
 }
 
@@ -206,8 +206,8 @@ std::string compareTableRow(int index, const std::string& name, float ns1, const
                   loudnessCell(f.outputLoudness.rangeLu, 5).c_str(),
                   loudnessCell(f.outputLoudness.truePeakDb, 6).c_str(),
                   matchGainDb ? format("%+6.1f", *matchGainDb).c_str() : "   n/a",
-                  format("%6.1f", static_cast<double>(f.cleanupAvgDb)).c_str(),
-                  format("%6.1f", static_cast<double>(f.gainReductionAvgDb)).c_str());
+                  format("%8.1f", static_cast<double>(f.cleanupAvgDb)).c_str(),
+                  format("%8.1f", static_cast<double>(f.gainReductionAvgDb)).c_str());
     return buffer;
 }
 

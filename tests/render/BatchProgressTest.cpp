@@ -43,6 +43,11 @@ TEST(BatchProgress, OverallCountsFinishedFilesWholeAndRunningOnesByTheirPart)
     progress.finished(0, "");
     progress.finished(2, "cannot read c"); // a failed file is finished too
     EXPECT_DOUBLE_EQ(progress.overall(), 2.25 / 4.0);
+    // A render that has reached its end still has its files to put in place.
+    progress.update(1, 1.0);
+    EXPECT_LT(progress.overall(), 3.0 / 4.0);
+    progress.finished(1, "");
+    EXPECT_DOUBLE_EQ(progress.overall(), 3.0 / 4.0);
 }
 
 TEST(BatchProgress, PlainLinesSayWhenEachFileStartsAndEndsAndHowFarTheWholeIs)
