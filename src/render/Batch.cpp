@@ -1,7 +1,6 @@
 #include "Batch.h"
 
 #include "OutputNames.h"
-#include "ProgressReporter.h"
 #include "RenderJob.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
@@ -137,11 +136,7 @@ int runBatch(const RenderOptions& options)
             exitCode = exitInputUnreadable;
         }
 
-    std::vector<std::string> labels;
-    for (const auto& task : tasks)
-        labels.push_back(task.label);
-    BatchProgress progress(labels, !options.quiet, ProgressReporter::stderrIsTerminal());
-    const auto outcomes = runRenderTasks(tasks, options, jobsFor(options), progress);
+    const auto outcomes = runRenderTasks(tasks, options);
     if (const int failed = reportFailures(tasks, outcomes, options.quiet); exitCode == exitOk)
         exitCode = failed;
 

@@ -2,7 +2,6 @@
 
 #include "ComparisonSheet.h"
 #include "OutputNames.h"
-#include "ProgressReporter.h"
 #include "RenderJob.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
@@ -105,10 +104,17 @@ int runCompare(const RenderOptions& options)
 {
     const juce::File input = fileFromArgument(options.input);
     {
-        // Refuse an input that cannot be rendered before making anything.
+        // Refuse an input that cannot be rendered before making anything, once rather than
+        // once per voicing.
         auto opened = openInputAudio(input);
         if (auto* failure = std::get_if<Failure>(&opened))
             return reportFailure(*failure);
+        const auto channels = static_cast<int>(
+            std::get<std::unique_ptr<juce::AudioFormatReader>>(opened)->numChannels);
+        std::vector<std::string> notes; // each render says them again
+        if (const auto chosen = renderSettingsFor(options, channels, notes);
+            std::holds_alternative<Failure>(chosen))
+            return reportFailure(std::get<Failure>(chosen));
     }
     if (const auto checked = checkSettings(options); std::holds_alternative<Failure>(checked))
         return reportFailure(std::get<Failure>(checked));
@@ -123,11 +129,7 @@ int runCompare(const RenderOptions& options)
     if (auto failure = checkOutputs(tasks, sheetFile, input, options.force))
         return reportFailure(*failure);
 
-    std::vector<std::string> labels;
-    for (const auto& task : tasks)
-        labels.push_back(task.label);
-    BatchProgress progress(labels, !options.quiet, ProgressReporter::stderrIsTerminal());
-    const auto outcomes = runRenderTasks(tasks, options, jobsFor(options), progress);
+    const auto outcomes = runRenderTasks(tasks, options);
     if (const int failed = reportFailures(tasks, outcomes, options.quiet))
         return failed;
 

@@ -3,7 +3,6 @@
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
 #include "OutputNames.h"
-#include "ProgressReporter.h"
 #include "RenderJob.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
@@ -77,11 +76,7 @@ int runDemo(const RenderOptions& options)
                   << " mono in, stereo out)\n\n"
                   << std::flush;
 
-    std::vector<std::string> labels;
-    for (const auto& task : tasks)
-        labels.push_back(task.label);
-    BatchProgress progress(labels, !options.quiet, ProgressReporter::stderrIsTerminal());
-    const auto outcomes = runRenderTasks(tasks, demoOptions, jobsFor(options), progress);
+    const auto outcomes = runRenderTasks(tasks, demoOptions);
 
     if (const int failed = reportFailures(tasks, outcomes, options.quiet))
         return failed;

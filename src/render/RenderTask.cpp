@@ -3,6 +3,7 @@
 #include "MatchedCopy.h"
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
+#include "ProgressReporter.h"
 #include "RenderJob.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
@@ -11,6 +12,7 @@
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace cdvrender
@@ -145,13 +147,26 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
 
 } // namespace
 
+std::vector<TaskOutcome> runRenderTasks(const std::vector<RenderTask>& tasks,
+                                        const RenderOptions& options)
+{
+    std::vector<std::string> labels;
+    for (const auto& task : tasks)
+        labels.push_back(task.label);
+    BatchProgress progress(labels, !options.quiet, ProgressReporter::stderrIsTerminal());
+    return runRenderTasks(tasks, options, jobsFor(options), progress);
+}
+
 int reportFailures(const std::vector<RenderTask>& tasks, const std::vector<TaskOutcome>& outcomes,
                    bool quiet)
 {
     int exitCode = exitOk;
+    std::vector<std::string> notes; // each once: every render of a run says the general ones
     for (size_t i = 0; i < outcomes.size(); ++i)
     {
-        printNotes(outcomes[i].notes, quiet);
+        for (const auto& note : outcomes[i].notes)
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(note);
         if (const auto& failure = outcomes[i].failure)
         {
             reportFailure({failure->exitCode, tasks[i].label + ": " + failure->message});
@@ -159,6 +174,7 @@ int reportFailures(const std::vector<RenderTask>& tasks, const std::vector<TaskO
                 exitCode = failure->exitCode;
         }
     }
+    printNotes(notes, quiet);
     return exitCode;
 }
 

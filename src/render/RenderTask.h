@@ -57,8 +57,12 @@ std::vector<TaskOutcome> runRenderTasks(const std::vector<RenderTask>& tasks,
                                         const RenderOptions& options, int jobs,
                                         BatchProgress& progress);
 
-// Prints every failed task's error and every note (the notes unless quiet); returns the exit
-// code of the first failed task in the tasks' order, or 0 when all were written.
+// The same with progress on stderr (unless quiet), each task named by its label.
+std::vector<TaskOutcome> runRenderTasks(const std::vector<RenderTask>& tasks,
+                                        const RenderOptions& options);
+
+// Prints every failed task's error and each different note (the notes unless quiet); returns the
+// exit code of the first failed task in the tasks' order, or 0 when all were written.
 int reportFailures(const std::vector<RenderTask>& tasks, const std::vector<TaskOutcome>& outcomes,
                    bool quiet);
 

@@ -1,6 +1,8 @@
 #include "BatchProgress.h"
 #include "WorkerPool.h"
 
+#include "RenderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,13 +23,7 @@ std::string writtenBy(bool terminal, const std::function<void(BatchProgress&)>& 
         BatchProgress progress({"a.wav", "b.wav", "c.wav"}, true, terminal, file);
         steps(progress);
     }
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
+    return rendertest::readAndClose(file);
 }
 } // namespace
 

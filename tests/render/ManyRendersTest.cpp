@@ -165,11 +165,7 @@ TEST(Batch, RefusesCollidingOrExistingOutputsBeforeWritingAnything)
 TEST(Batch, AnInterruptedBatchLeavesNoPartialFile)
 {
     TempFolder folder;
-    const auto piece = rendertest::guitarExcerpt(14.0, 2);
-    juce::AudioBuffer<float> input(2, piece.getNumSamples() * 8);
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 2; ++c)
-            input.copyFrom(c, i * piece.getNumSamples(), piece, c, 0, piece.getNumSamples());
+    const auto input = rendertest::longTake();
     writeAudio(folder.file("long1.wav"), input, kRate);
     writeAudio(folder.file("long2.wav"), input, kRate);
 

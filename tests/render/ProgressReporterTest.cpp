@@ -1,5 +1,7 @@
 #include "ProgressReporter.h"
 
+#include "RenderTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,13 +19,7 @@ std::string writtenBy(bool enabled, bool terminal, std::initializer_list<double>
         for (double u : updates)
             progress.update(u);
     }
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(file);
-    return text;
+    return rendertest::readAndClose(file);
 }
 } // namespace
 

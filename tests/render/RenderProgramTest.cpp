@@ -102,12 +102,7 @@ TEST(RenderProgram, ErrorsExitWithTheirCodeSayWhyAndWriteNothing)
 TEST(RenderProgram, AnInterruptedRenderLeavesNoPartialFile)
 {
     TempFolder folder;
-    // Long enough that the render is still running when the first progress line shows.
-    const auto piece = rendertest::guitarExcerpt(14.0, 2);
-    juce::AudioBuffer<float> input(2, piece.getNumSamples() * 8);
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 2; ++c)
-            input.copyFrom(c, i * piece.getNumSamples(), piece, c, 0, piece.getNumSamples());
+    const auto input = rendertest::longTake();
     writeAudio(folder.file("long.wav"), input, kRate);
 
     // Stopped at the first progress line, while the render is still running.

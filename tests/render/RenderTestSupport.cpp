@@ -185,6 +185,28 @@ juce::AudioBuffer<float> guitarExcerpt(double seconds, int channels, double rate
     return audio;
 }
 
+juce::AudioBuffer<float> longTake()
+{
+    const auto piece = guitarExcerpt(14.0, 2);
+    constexpr int kRepeats = 8;
+    juce::AudioBuffer<float> take(2, piece.getNumSamples() * kRepeats);
+    for (int i = 0; i < kRepeats; ++i)
+        for (int c = 0; c < 2; ++c)
+            take.copyFrom(c, i * piece.getNumSamples(), piece, c, 0, piece.getNumSamples());
+    return take;
+}
+
+std::string readAndClose(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
 float maxAbsDifference(const juce::AudioBuffer<float>& a, int channelA,
                        const juce::AudioBuffer<float>& b, int channelB)
 {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ juce::AudioBuffer<float> readAudio(const juce::File& file, double* rate = nullpt
 // The first seconds of the demo phrase, on one or two channels (the second a little
 // quieter so that the channels differ).
 juce::AudioBuffer<float> guitarExcerpt(double seconds, int channels, double rate = 48000.0);
+
+// A stereo take of almost two minutes (the excerpt over and over): long enough that a render
+// of it is still running when the test stops it.
+juce::AudioBuffer<float> longTake();
+
+// Everything written to a stream opened with tmpfile(), which is closed.
+std::string readAndClose(std::FILE* file);
 
 float maxAbsDifference(const juce::AudioBuffer<float>& a, int channelA,
                        const juce::AudioBuffer<float>& b, int channelB);

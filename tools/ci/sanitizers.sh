@@ -3,7 +3,7 @@
 #   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer; runs the unit tests
 #               (engine_tests, plugin_tests)
 #   build-tsan: ThreadSanitizer; runs the tests that drive the processor from several threads
-#               (plugin_tests, concurrency_tests)
+#               (plugin_tests, concurrency_tests) and the renderer's runs on several workers
 # Usage: tools/ci/sanitizers.sh [asan|tsan|all]     (default: all)
 # Needs the Debian packages clang-14 and libclang-rt-14-dev.
 set -euo pipefail
@@ -25,15 +25,18 @@ run_asan() {
 }
 
 run_tsan() {
-    echo "== ThreadSanitizer: plugin_tests, concurrency_tests"
+    echo "== ThreadSanitizer: plugin_tests, concurrency_tests, the renderer's parallel runs"
     local start=$SECONDS
     configure_instrumented "$ROOT/build-tsan" thread
-    cmake --build "$ROOT/build-tsan" -j"$JOBS" --target plugin_tests concurrency_tests
+    cmake --build "$ROOT/build-tsan" -j"$JOBS" --target plugin_tests concurrency_tests render_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     # The allocation-counting tests need their own operator new, which this runtime owns; they
     # run in the other builds.
     "$ROOT/build-tsan/tests/plugin/plugin_tests" --gtest_brief=1 --gtest_filter='-*Allocat*'
     "$ROOT/build-tsan/tests/rtsafety/concurrency_tests" --gtest_brief=1
+    # The program these run is this build's, so a race between its workers fails the test.
+    "$ROOT/build-tsan/tests/render/render_tests" --gtest_brief=1 \
+        --gtest_filter='Compare.*:Batch.*:BatchProgress.*:WorkerPool.*'
     echo "== tsan done in $((SECONDS - start)) s"
 }
 
