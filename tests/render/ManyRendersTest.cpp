@@ -117,12 +117,18 @@ TEST(Batch, ABadInputIsReportedAndEveryOtherInputIsWrittenAsASingleRenderWouldBe
     folder.file("takes/notes.txt").replaceWithText("not an input");
     writeAudio(folder.file("d.aiff"), rendertest::guitarExcerpt(0.5, 2), kRate, 24);
 
+    // Settings from a saved state, as a host would restore them.
+    const auto saved = runRenderer(
+        {"--preset", "4", "--set", "output=-2", "--save-state", "voicing.state"}, folder.get());
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+
     for (const char* jobs : {"1", "2"})
     {
         const std::string out = std::string("out") + jobs;
-        const auto run = runRenderer({"takes", "missing.wav", "d.aiff", "--out-dir", out, "--name",
-                                      "{name}-{voicing}.wav", "--jobs", jobs, "--preset", "4"},
-                                     folder.get());
+        const auto run =
+            runRenderer({"takes", "missing.wav", "d.aiff", "--out-dir", out, "--name",
+                         "{name}-{voicing}.wav", "--jobs", jobs, "--state", "voicing.state"},
+                        folder.get());
         EXPECT_EQ(run.exitCode, 4) << run.err; // the first failure: c.wav is not audio
         EXPECT_NE(run.err.find("c.wav"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("missing.wav: no such file"), std::string::npos) << run.err;
@@ -136,7 +142,8 @@ TEST(Batch, ABadInputIsReportedAndEveryOtherInputIsWrittenAsASingleRenderWouldBe
     EXPECT_EQ(names, (std::vector<std::string>{"a" + voicing, "b" + voicing, "d" + voicing}));
     EXPECT_TRUE(written == contentsOf(folder.file("out1"))) << "parallel and serial files differ";
 
-    const auto single = runRenderer({"takes/b.wav", "b.wav", "--preset", "4", "-q"}, folder.get());
+    const auto single =
+        runRenderer({"takes/b.wav", "b.wav", "--state", "voicing.state", "-q"}, folder.get());
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_TRUE(bytesOf(folder.file("b.wav")) == written.at("b" + voicing));
 }
