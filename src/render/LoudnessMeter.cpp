@@ -21,13 +21,16 @@ void LoudnessMeter::Release::operator()(Library* library) const
     delete library;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, double sampleRate) : numChannels(channels)
+LoudnessMeter::LoudnessMeter(int channels, double sampleRate, Measures what)
+    : numChannels(channels), measures(what)
 {
     if (channels <= 0 || !(sampleRate > 0.0))
         return;
-    auto* measurement = ebur128_init(static_cast<unsigned>(channels),
-                                     static_cast<unsigned long>(std::lround(sampleRate)),
-                                     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    auto* measurement = ebur128_init(
+        static_cast<unsigned>(channels), static_cast<unsigned long>(std::lround(sampleRate)),
+        measures == Measures::everything
+            ? EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK
+            : EBUR128_MODE_I);
     if (measurement == nullptr)
         return;
     state.reset(new Library{measurement});
@@ -61,8 +64,12 @@ LoudnessFigures LoudnessMeter::figures() const
     auto* measurement = state->measurement;
 
     double integrated = 0.0, range = 0.0;
-    if (ebur128_loudness_global(measurement, &integrated) != EBUR128_SUCCESS ||
-        ebur128_loudness_range(measurement, &range) != EBUR128_SUCCESS)
+    if (ebur128_loudness_global(measurement, &integrated) != EBUR128_SUCCESS)
+        return result;
+    result.integratedLufs = integrated;
+    if (measures == Measures::integratedOnly)
+        return result;
+    if (ebur128_loudness_range(measurement, &range) != EBUR128_SUCCESS)
         return result;
 
     double highest = 0.0;
@@ -74,7 +81,6 @@ LoudnessFigures LoudnessMeter::figures() const
         highest = std::max(highest, peak);
     }
 
-    result.integratedLufs = integrated;
     result.rangeLu = range;
     result.truePeakDb =
         highest > 0.0 ? 20.0 * std::log10(highest) : -std::numeric_limits<double>::infinity();

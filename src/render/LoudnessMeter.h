@@ -22,7 +22,15 @@ struct LoudnessFigures
 class LoudnessMeter
 {
 public:
-    LoudnessMeter(int channels, double sampleRate);
+    // What is measured: the integrated loudness alone costs a fraction of the range and the
+    // oversampled true peak, whose figures then read NaN.
+    enum class Measures
+    {
+        everything,
+        integratedOnly,
+    };
+
+    LoudnessMeter(int channels, double sampleRate, Measures measures = Measures::everything);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -41,6 +49,7 @@ private:
     };
 
     int numChannels;
+    Measures measures;
     std::unique_ptr<Library, Release> state; // null when the library failed
     std::vector<float> interleaved;
 };

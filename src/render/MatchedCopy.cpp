@@ -59,7 +59,8 @@ std::variant<double, Failure> refineMatchGain(const juce::File& source, double t
     double gainDb = firstGuessDb;
     for (int step = 0; step < kMaxMatchSteps; ++step)
     {
-        LoudnessMeter meter(static_cast<int>(reader.numChannels), reader.sampleRate);
+        LoudnessMeter meter(static_cast<int>(reader.numChannels), reader.sampleRate,
+                            LoudnessMeter::Measures::integratedOnly);
         if (auto failure = forEachScaledBlock(reader, gainDb,
                                               [&](const juce::AudioBuffer<float>& block, int count)
                                               {

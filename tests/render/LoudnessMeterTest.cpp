@@ -42,9 +42,10 @@ Channels fromBuffer(const juce::AudioBuffer<float>& audio)
     return signal;
 }
 
-LoudnessFigures measure(const Channels& signal, int blockSize = 4096, double rate = kRate)
+LoudnessFigures measure(const Channels& signal, int blockSize = 4096, double rate = kRate,
+                        LoudnessMeter::Measures measures = LoudnessMeter::Measures::everything)
 {
-    LoudnessMeter meter(static_cast<int>(signal.size()), rate);
+    LoudnessMeter meter(static_cast<int>(signal.size()), rate, measures);
     const auto length = signal.front().size();
     std::vector<const float*> pointers(signal.size());
     for (size_t start = 0; start < length; start += static_cast<size_t>(blockSize))
@@ -137,6 +138,19 @@ TEST(LoudnessMeter, GainMovesTheIntegratedLoudnessByTheSameAmount)
             for (auto& x : channel)
                 x *= gain;
         EXPECT_NEAR(measure(scaled).integratedLufs - reference, gainDb, 0.01) << gainDb;
+    }
+}
+
+TEST(LoudnessMeter, TheIntegratedLoudnessAloneReadsTheSameAndLeavesTheRestUnknown)
+{
+    for (const int channels : {1, 2})
+    {
+        const Channels take = fromBuffer(rendertest::guitarExcerpt(4.0, channels));
+        const auto all = measure(take);
+        const auto integrated = measure(take, 4096, kRate, LoudnessMeter::Measures::integratedOnly);
+        EXPECT_EQ(integrated.integratedLufs, all.integratedLufs) << channels;
+        EXPECT_TRUE(std::isnan(integrated.rangeLu)) << channels;
+        EXPECT_TRUE(std::isnan(integrated.truePeakDb)) << channels;
     }
 }
 
