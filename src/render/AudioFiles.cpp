@@ -4,15 +4,11 @@
 
 namespace cdvrender
 {
-namespace
-{
 
-std::string pathOf(const juce::File& f)
+std::string pathOf(const juce::File& file)
 {
-    return f.getFullPathName().toStdString();
+    return file.getFullPathName().toStdString();
 }
-
-} // namespace
 
 std::variant<std::unique_ptr<juce::AudioFormatReader>, Failure>
 openInputAudio(const juce::File& file)

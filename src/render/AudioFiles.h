@@ -6,10 +6,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <string>
 #include <variant>
 
 namespace cdvrender
 {
+
+// A file's full path, as messages name it.
+std::string pathOf(const juce::File& file);
 
 // Opens a WAV, AIFF or FLAC file with one or two channels for reading.
 std::variant<std::unique_ptr<juce::AudioFormatReader>, Failure>

@@ -14,11 +14,6 @@ namespace cdvrender
 namespace
 {
 
-std::string pathOf(const juce::File& f)
-{
-    return f.getFullPathName().toStdString();
-}
-
 bool isAudioFileName(const juce::File& file)
 {
     return file.hasFileExtension(".wav;.wave;.aif;.aiff;.flac");

@@ -18,11 +18,6 @@ namespace cdvrender
 namespace
 {
 
-std::string pathOf(const juce::File& f)
-{
-    return f.getFullPathName().toStdString();
-}
-
 bool setsNs1(const RenderOptions& options)
 {
     for (const auto& setting : options.settings)

@@ -16,11 +16,6 @@ namespace cdvrender
 namespace
 {
 
-std::string pathOf(const juce::File& f)
-{
-    return f.getFullPathName().toStdString();
-}
-
 MaybeFailure loadState(CindervaleAudioProcessor& processor, const juce::File& file)
 {
     if (!file.existsAsFile())
