@@ -396,6 +396,12 @@ Other output:
   --force             replace existing output files
   --quiet, -q         print nothing but errors
 
+  --demo DIR          render a built-in guitar phrase through all twelve voicings into
+                      DIR (one WAV and one PNG each, plus the dry phrase) and print a
+                      table of levels and meter figures; replaces its own files in DIR
+  --list              list the parameters, their ranges and value texts, and the voicings
+  --help, --version
+
 Comparing voicings:
   --compare INPUT DIR render INPUT through all twelve voicings into DIR (NS1 at each
                       voicing's AUTO amount unless --set ns1=... is given): a WAV per
@@ -413,12 +419,6 @@ Batches:
                       .wav or .flac
   --jobs N            renders side by side with --compare, --demo and batches (default:
                       one per processor core); the files are the same for any N
-
-  --demo DIR          render a built-in guitar phrase through all twelve voicings into
-                      DIR (one WAV and one PNG each, plus the dry phrase) and print a
-                      table of levels and meter figures; replaces its own files in DIR
-  --list              list the parameters, their ranges and value texts, and the voicings
-  --help, --version
 
 Exit codes: 0 done, 1 render or write failed, 2 bad usage or value, 3 input missing or
 unreadable, 4 input format not supported, 5 output refused (same as input, or exists
