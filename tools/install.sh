@@ -36,6 +36,9 @@ if [ -n "$render" ]; then
     echo
     echo "Rendering the demo phrase through all twelve voicings into $demo"
     "$HOME/.local/bin/cindervale-render" --demo "$demo"
+    echo
+    echo "To hear which voicing suits a take of your own, loudness-matched, with a comparison sheet:"
+    echo "  cindervale-render --compare take.wav out/"
 fi
 
 # A fresh account often does not have ~/.local/bin on its PATH: say how to run the programs.
