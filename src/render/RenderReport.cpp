@@ -176,10 +176,10 @@ std::string loudnessSummary(const RenderFigures& f)
 std::string compareTableHeader()
 {
     char lines[3][320];
-    std::snprintf(lines[0], sizeof(lines[0]), kCompareLayout, "", "", "NS1", "LUFS", "LRA", "peak",
-                  "match", "clean", "gain");
-    std::snprintf(lines[1], sizeof(lines[1]), kCompareLayout, "#", "voicing", "%", "integr", "LU",
-                  "dBTP", "dB", "up dB", "red dB");
+    std::snprintf(lines[0], sizeof(lines[0]), kCompareLayout, "", "", "NS1", "integr", "range",
+                  "peak", "match", "clean-up", "gain red");
+    std::snprintf(lines[1], sizeof(lines[1]), kCompareLayout, "#", "voicing", "%", "LUFS", "LU",
+                  "dBTP", "dB", "avg dB", "avg dB");
     std::snprintf(lines[2], sizeof(lines[2]), kCompareLayout, "--",
                   "-------------------------------------", "----", "------", "-----", "------",
                   "------", "--------", "--------");
@@ -193,7 +193,9 @@ std::string compareTakeRow(const LoudnessFigures& take)
                   loudnessCell(take.integratedLufs, 6).c_str(),
                   loudnessCell(take.rangeLu, 5).c_str(), loudnessCell(take.truePeakDb, 6).c_str(),
                   "", "", "");
-    return buffer;
+    std::string row = buffer; // the empty columns leave spaces at the end
+    row.erase(row.find_last_not_of(" \n") + 1);
+    return row + "\n";
 }
 
 std::string compareTableRow(int index, const std::string& name, float ns1, const RenderFigures& f,
