@@ -44,8 +44,13 @@ int runDemo(const RenderOptions& options)
     if (auto failure = writeDryPhrase(phrase, folder.getChildFile(kDryFileName)))
         return reportFailure(*failure);
 
-    // The demo's own files: 24-bit stereo, whatever the command line says of formats.
-    RenderOptions demoOptions = options;
+    // The demo plays its own settings (each voicing with its AUTO clean-up, the rest at the
+    // defaults) into 24-bit stereo files; of the command line it takes the block size, the
+    // workers and --quiet.
+    RenderOptions demoOptions;
+    demoOptions.blockSize = options.blockSize;
+    demoOptions.jobs = options.jobs;
+    demoOptions.quiet = options.quiet;
     demoOptions.bits = 24;
     demoOptions.outputChannels = 2;
 
