@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "engine/Decibels.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -82,8 +84,8 @@ LoudnessFigures LoudnessMeter::figures() const
     }
 
     result.rangeLu = range;
-    result.truePeakDb =
-        highest > 0.0 ? 20.0 * std::log10(highest) : -std::numeric_limits<double>::infinity();
+    result.truePeakDb = highest > 0.0 ? cdv::gainToDb(static_cast<float>(highest))
+                                      : -std::numeric_limits<double>::infinity();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "MatchedCopy.h"
 
+#include "engine/Decibels.h"
+
 #include <cmath>
 #include <functional>
 
@@ -19,7 +21,7 @@ forEachScaledBlock(juce::AudioFormatReader& reader, double gainDb,
                    const std::function<bool(const juce::AudioBuffer<float>&, int count)>& use)
 {
     constexpr int kBlock = 65536;
-    const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+    const float gain = cdv::dbToGain(static_cast<float>(gainDb));
     juce::AudioBuffer<float> block(static_cast<int>(reader.numChannels), kBlock);
     for (juce::int64 position = 0; position < reader.lengthInSamples; position += kBlock)
     {
