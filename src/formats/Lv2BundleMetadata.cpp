@@ -1,389 +1,334 @@
-// Completes the LV2 bundle's metadata after the framework's helper has written it.
+// Writes the LV2 bundle's metadata, all of it from the plug-in's own tables: the manifest,
+// one description per plug-in (stereo and mono: ports, features, every parameter as a control
+// port with its range, default and labels), the editor's description and the twelve voicings
+// as factory presets of each plug-in.
 //
-// The plug-in's LV2 entry points are an adapter over the framework's wrapper (see
-// src/formats/Lv2Adapter.cpp); this describes what the adapter adds, and mends what the
-// wrapper writes wrongly:
-// - Scale points. The wrapper (7.0.5) writes each scale point's rdf:value as a 0..1 fraction
-//   while it declares the parameter's lv2:minimum and lv2:maximum in plain units, and the
-//   plug-in receives plain values; a host would then name nearly every voicing of the 12-item
-//   "Preset" choice "Aggressive Funk / Tight Rhythm". The i-th of n points becomes
-//   minimum + i * (maximum - minimum) / (n - 1).
-// - Parameters as control ports. Each parameter becomes a control input port appended after
-//   the wrapper's ports (symbol: the parameter ID; name, range, default and points as its
-//   parameter description), and the patch:writable / patch:readable lists go, so a host shows
-//   each parameter once, as a port it keeps a value for.
-// - The mono plug-in. A copy of the plug-in description under the URI <plugin>:mono, with one
-//   audio input and one output, its ports numbered as the mono instance numbers them.
-// - The options interface, which the adapter offers so that a host can tell it of a new
-//   nominal block length (and so flush it, as before an offline render).
-// - The nameless program. The wrapper lists the plug-in's single, nameless program as a
-//   factory preset; hosts show it as an empty menu entry that does nothing, so it goes.
-// Running it again on its own output changes nothing; anything unexpected fails the build.
-//
-// Usage: lv2_bundle_metadata <bundle folder>
+// Usage: lv2_bundle_metadata <bundle folder> <library file name>
 #include "formats/Lv2Layout.h"
+#include "formats/Lv2Turtle.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
+#include "engine/ParameterTable.h"
+#include "engine/Voicings.h"
+#include "processor/PresetNames.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <regex>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace
 {
+using cdv::lv2::Term;
+using cdv::lv2::TurtleWriter;
+using cdv::lv2::Variant;
 
-std::string formatNumber(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
+const std::vector<std::pair<std::string, std::string>> kPrefixes = {
+    {"atom", "http://lv2plug.in/ns/ext/atom#"},
+    {"bufs", "http://lv2plug.in/ns/ext/buf-size#"},
+    {"doap", "http://usefulinc.com/ns/doap#"},
+    {"foaf", "http://xmlns.com/foaf/0.1/"},
+    {"lv2", "http://lv2plug.in/ns/lv2core#"},
+    {"opts", "http://lv2plug.in/ns/ext/options#"},
+    {"pg", "http://lv2plug.in/ns/ext/port-groups#"},
+    {"pprop", "http://lv2plug.in/ns/ext/port-props#"},
+    {"pset", "http://lv2plug.in/ns/ext/presets#"},
+    {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"},
+    {"rdfs", "http://www.w3.org/2000/01/rdf-schema#"},
+    {"rsz", "http://lv2plug.in/ns/ext/resize-port#"},
+    {"state", "http://lv2plug.in/ns/ext/state#"},
+    {"time", "http://lv2plug.in/ns/ext/time#"},
+    {"ui", "http://lv2plug.in/ns/extensions/ui#"},
+    {"units", "http://lv2plug.in/ns/extensions/units#"},
+    {"urid", "http://lv2plug.in/ns/ext/urid#"},
+    {"xsd", "http://www.w3.org/2001/XMLSchema#"},
+};
+const char* const kInstanceAccess = "http://lv2plug.in/ns/ext/instance-access";
 
-// Rewrites one parameter statement (from its subject line to the closing " ."). Returns false
-// when the statement has a shape this tool does not know.
-bool fixStatement(std::string& statement, const std::string& subject)
-{
-    static const std::regex minimumRe(R"(lv2:minimum ([-+0-9.eE]+))");
-    static const std::regex maximumRe(R"(lv2:maximum ([-+0-9.eE]+))");
-    static const std::regex valueRe(R"(rdf:value ([-+0-9.eE]+))");
-
-    std::smatch m;
-    if (!std::regex_search(statement, m, minimumRe))
-        return false;
-    const double minimum = std::stod(m[1]);
-    if (!std::regex_search(statement, m, maximumRe))
-        return false;
-    const double maximum = std::stod(m[1]);
-
-    std::vector<std::pair<size_t, size_t>> spans; // position and length of each number
-    std::vector<double> values;
-    for (auto it = std::sregex_iterator(statement.begin(), statement.end(), valueRe);
-         it != std::sregex_iterator(); ++it)
-    {
-        spans.emplace_back(static_cast<size_t>(it->position(1)),
-                           static_cast<size_t>(it->length(1)));
-        values.push_back(std::stod((*it)[1]));
-    }
-    const size_t n = values.size();
-    if (n < 2 || (minimum == 0.0 && maximum == 1.0))
-        return true;
-
-    bool fractions = true;
-    bool plain = true;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double step = static_cast<double>(i) / static_cast<double>(n - 1);
-        fractions = fractions && std::fabs(values[i] - step) < 1e-4;
-        plain = plain && std::fabs(values[i] - (minimum + step * (maximum - minimum))) < 1e-4;
-    }
-    if (plain)
-        return true; // already on the parameter's range
-    if (!fractions)
-    {
-        std::cerr << "lv2_bundle_metadata: " << subject
-                  << ": scale points are neither 0..1 fractions nor plain values\n";
-        return false;
-    }
-    for (size_t i = n; i-- > 0;) // from the back, so earlier positions stay valid
-    {
-        const double step = static_cast<double>(i) / static_cast<double>(n - 1);
-        statement.replace(spans[i].first, spans[i].second,
-                          formatNumber(minimum + step * (maximum - minimum)));
-    }
-    return true;
-}
-
-const std::string kPluginUri = cdv::lv2::kStereoUri;
-const std::string kMonoUri = cdv::lv2::kMonoUri;
+std::string bundle;
 
 [[noreturn]] void fail(const std::string& what)
 {
-    std::cerr << "lv2_bundle_metadata: " << what << "\n";
+    std::fprintf(stderr, "lv2_bundle_metadata: %s\n", what.c_str());
     std::exit(1);
 }
 
-std::string readFile(const std::string& path)
+// Writes one file of the bundle; a failure fails the build.
+void writeTurtle(const std::string& name, const std::function<void(TurtleWriter&)>& body)
 {
-    std::ifstream in(path);
-    if (!in)
-        fail("cannot read " + path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-    if (!out)
+    const std::string path = bundle + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        fail("cannot write " + path);
+    bool written = false;
+    {
+        TurtleWriter turtle(file, kPrefixes);
+        body(turtle);
+        written = turtle.finish();
+    }
+    if (std::fclose(file) != 0 || !written)
         fail("cannot write " + path);
 }
 
-// The file as the wrapper writes it: statements separated by blank lines.
-std::vector<std::string> statements(const std::string& text)
+std::string descriptionFile(const Variant& v)
 {
-    std::vector<std::string> out;
-    for (size_t pos = 0; pos < text.size();)
-    {
-        size_t end = text.find("\n\n", pos);
-        end = end == std::string::npos ? text.size() : end + 2;
-        out.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return out;
+    return v.channels == 1 ? "cindervale-mono.ttl" : "cindervale.ttl";
 }
 
-bool startsWith(const std::string& s, const std::string& prefix)
+std::string presetUri(const Variant& v, int voicing)
 {
-    return s.rfind(prefix, 0) == 0;
+    return std::string(v.uri) + ":preset:" + std::to_string(voicing + 1);
 }
 
-// The lines of a parameter description to copy into its port: everything but its subject,
-// type and group, with the statement's closing " ." turned into " ;".
-struct Parameter
+// How hosts list a voicing: numbered from 1 as the editor numbers them.
+std::string voicingLabel(int voicing)
 {
-    std::string id;
-    std::vector<std::string> lines;
-};
+    return std::to_string(voicing + 1) + ". " + cdv::kPresetNames[voicing];
+}
 
-Parameter parameterFrom(const std::string& statement)
+void writeManifest(const std::string& library)
 {
-    Parameter p;
-    p.id = statement.substr(5, statement.find('\n') - 5);
-    std::string body = statement.substr(statement.find('\n') + 1);
-    const size_t close = body.rfind(" .");
-    if (close == std::string::npos)
-        fail("parameter " + p.id + " has no closing full stop");
-    body = body.substr(0, close) + " ;\n";
-    // Split at the statement's top-level " ;\n" separators, keeping bracketed scale points whole.
-    int depth = 0;
-    std::string current;
-    for (size_t i = 0; i < body.size(); ++i)
-    {
-        const char c = body[i];
-        depth += c == '[' ? 1 : c == ']' ? -1 : 0;
-        current += c;
-        if (depth == 0 && c == '\n' && current.size() >= 3 &&
-            current.compare(current.size() - 3, 3, " ;\n") == 0)
+    writeTurtle("manifest.ttl", [&](TurtleWriter& t) {
+        for (const auto& v : cdv::lv2::kVariants)
         {
-            std::string trimmed = current.substr(current.find_first_not_of("\t "));
-            // The wrapper ends some values with a stray tab before the separator.
-            const size_t stray = trimmed.find("\t ;\n");
-            if (stray != std::string::npos && stray + 4 == trimmed.size())
-                trimmed.erase(stray, 1);
-            if (!startsWith(trimmed, "a lv2:Parameter") && !startsWith(trimmed, "pg:group") &&
-                !startsWith(trimmed, "rdfs:range"))
-                p.lines.push_back(trimmed);
-            current.clear();
+            const auto plugin = Term::uri(v.uri);
+            t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
+            t.add(plugin, "lv2:binary", Term::uri(library));
+            t.add(plugin, "rdfs:seeAlso", Term::uri(descriptionFile(v)));
+            for (int i = 0; i < cdv::kNumPresets; ++i)
+            {
+                const auto preset = Term::uri(presetUri(v, i));
+                t.add(preset, "rdf:type", Term::curie("pset:Preset"));
+                t.add(preset, "lv2:appliesTo", plugin);
+                t.add(preset, "rdfs:seeAlso", Term::uri("presets.ttl"));
+            }
         }
-    }
-    return p;
+        const auto ui = Term::uri(cdv::lv2::kUiUri);
+        t.add(ui, "rdf:type", Term::curie("ui:X11UI"));
+        t.add(ui, "lv2:binary", Term::uri(library));
+        t.add(ui, "rdfs:seeAlso", Term::uri("ui.ttl"));
+    });
 }
 
-std::string symbolFor(const std::string& id)
+// A control port's range, default and display properties, from the parameter table.
+void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterInfo& p)
 {
-    for (const char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            fail("parameter ID " + id + " is no LV2 symbol");
-    return id;
-}
-
-std::string controlPort(const Parameter& p, int index)
-{
-    std::string port = "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:index " +
-                       std::to_string(index) + " ;\n\t\tlv2:symbol \"" + symbolFor(p.id) + "\" ;\n";
-    for (const auto& line : p.lines)
+    using Kind = cdv::ParameterKind;
+    t.add(port, "lv2:symbol", Term::string(p.id));
+    t.add(port, "lv2:name", Term::string(p.name));
+    const auto number = [&](double v) {
+        return p.kind == Kind::number ? Term::decimal(v) : Term::integer((long long)v);
+    };
+    t.add(port, "lv2:default", number(p.defaultValue));
+    t.add(port, "lv2:minimum", number(p.minimum));
+    t.add(port, "lv2:maximum", number(p.maximum));
+    const auto scalePoint = [&](double value, const std::string& label) {
+        const Term point = t.open(port, "lv2:scalePoint");
+        t.add(point, "rdfs:label", Term::string(label));
+        t.add(point, "rdf:value", number(value));
+        t.close(point);
+    };
+    switch (p.kind)
     {
-        // rdfs:label names a port as lv2:name; the rest (range, default, points) carries over.
-        std::string l = startsWith(line, "rdfs:label") ? "lv2:name" + line.substr(10) : line;
-        std::string indented;
-        for (size_t i = 0; i < l.size(); ++i)
+    case Kind::choice:
+        t.add(port, "lv2:portProperty", {Term::curie("lv2:integer"), Term::curie("lv2:enumeration")});
+        for (int i = 0; i <= int(p.maximum); ++i)
+            scalePoint(i, cdv::kPresetNames[i]);
+        break;
+    case Kind::toggle:
+        t.add(port, "lv2:portProperty", {Term::curie("lv2:toggled"), Term::curie("lv2:integer")});
+        break;
+    case Kind::number:
+        t.add(port, "pprop:rangeSteps",
+              Term::integer((long long)((p.maximum - p.minimum) / p.step + 1.5f)));
+        switch (p.text)
         {
-            indented += l[i];
-            if (l[i] == '\n' && i + 1 < l.size())
-                indented += "\t";
-        }
-        port += "\t\t" + indented;
-    }
-    return port;
-}
-
-// The plug-in statement rewritten: no property lists, the parameter ports appended, and for
-// the mono plug-in its own URI and only the first audio input and output.
-std::string pluginStatement(const std::string& original, const std::vector<Parameter>& parameters,
-                            bool mono)
-{
-    std::string s = original;
-    for (const char* list : {"\tpatch:writable", "\tpatch:readable"})
-    {
-        const size_t from = s.find(list);
-        if (from == std::string::npos)
-            continue;
-        const size_t to = s.find(" ;\n", from);
-        s.erase(from, to + 3 - from);
-    }
-
-    const std::string open = "\tlv2:port [\n";
-    const std::string close = "\t] ;\n\topts:supportedOption";
-    const size_t begin = s.find(open);
-    const size_t end = s.find(close);
-    if (begin == std::string::npos || end == std::string::npos)
-        fail("the plug-in statement has no port list of the known shape");
-    const std::string list = s.substr(begin + open.size(), end - begin - open.size());
-
-    std::vector<std::string> ports;
-    const std::string separator = "\t] , [\n";
-    for (size_t pos = 0;;)
-    {
-        const size_t next = list.find(separator, pos);
-        ports.push_back(
-            list.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos)
+        case cdv::ValueText::percent:
+            t.add(port, "units:unit", Term::curie("units:pc"));
             break;
-        pos = next + separator.size();
-    }
-
-    static const std::regex indexRe(R"(lv2:index [0-9]+ ;)");
-    static const std::regex designationRe("\t\tlv2:designation <[^>]*> ;\n");
-    std::vector<std::string> kept;
-    int audio = 0;
-    for (auto& port : ports)
-    {
-        const bool isAudio = port.find("lv2:AudioPort") != std::string::npos;
-        audio += isAudio ? 1 : 0;
-        if (port.find("lv2:symbol \"audio_in_2\"") != std::string::npos ||
-            port.find("lv2:symbol \"audio_out_2\"") != std::string::npos)
-        {
-            if (mono)
-                continue;
+        case cdv::ValueText::decibel:
+            t.add(port, "units:unit", Term::curie("units:db"));
+            break;
+        case cdv::ValueText::biteSoft:
+            scalePoint(p.minimum, "Soft 100");
+            scalePoint(p.defaultValue, "Neutral");
+            scalePoint(p.maximum, "Bite +100");
+            break;
+        case cdv::ValueText::standard:
+            break;
         }
-        // A mono port is neither side of a pair.
-        if (mono && isAudio)
-            port = std::regex_replace(port, designationRe, "");
-        kept.push_back(port);
+        break;
     }
-    if (audio != 4 || kept.size() != cdv::lv2::firstParameterPort(mono ? 1 : 2))
-        fail("the plug-in statement has not the known stereo ports");
-
-    std::string rebuilt;
-    for (size_t i = 0; i < kept.size(); ++i)
-        rebuilt += (i == 0 ? "" : separator) +
-                   std::regex_replace(kept[i], indexRe, "lv2:index " + std::to_string(i) + " ;");
-    for (size_t i = 0; i < parameters.size(); ++i)
-        rebuilt += separator + controlPort(parameters[i], int(kept.size() + i));
-    s = s.substr(0, begin + open.size()) + rebuilt + s.substr(end);
-
-    // The options interface: the plug-in takes the host's nominal block length, and flushes
-    // when it changes.
-    const std::string extensions = "\tlv2:extensionData\n\t\tstate:interface ;\n";
-    const std::string options = "\topts:supportedOption\n\t\tbufs:maxBlockLength .";
-    if (s.find(extensions) == std::string::npos || s.find(options) == std::string::npos)
-        fail("the plug-in statement has not the known extension data and options");
-    s.replace(s.find(extensions), extensions.size(),
-              "\tlv2:extensionData\n\t\tstate:interface ,\n\t\topts:interface ;\n");
-    s.replace(s.find(options), options.size(),
-              "\topts:supportedOption\n\t\tbufs:maxBlockLength ,\n\t\tbufs:nominalBlockLength .");
-
-    if (mono)
-    {
-        const std::string subject = "<" + kPluginUri + ">\n";
-        if (!startsWith(s, subject))
-            fail("the plug-in statement does not start with its URI");
-        s = "<" + kMonoUri + ">\n" + s.substr(subject.size());
-        const std::string name = "\tdoap:name \"";
-        const size_t at = s.find(name);
-        if (at != std::string::npos)
-            s.insert(s.find('"', at + name.size()), " Mono");
-    }
-    return s;
 }
 
-// dsp.ttl: fixed scale points, the stereo plug-in with parameter ports, and the mono one.
-void rewriteDsp(const std::string& path)
+void writePlugin(const Variant& v)
 {
-    const std::string text = readFile(path);
-    if (text.find("<" + kMonoUri + ">") != std::string::npos)
-        return; // already rewritten
+    writeTurtle(descriptionFile(v), [&](TurtleWriter& t) {
+        const auto plugin = Term::uri(v.uri);
+        const cdv::lv2::PortMap ports{v.channels};
+        t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
+        t.add(plugin, "doap:name", Term::string(v.name));
+        t.add(plugin, "rdfs:comment",
+              Term::string("Polishes a clean guitar: noise and hum clean-up, voicing EQ, "
+                           "modulation, bite, leveling, exciter and width, room reverb and "
+                           "tempo-locked tape delay."));
+        const Term maker = t.open(plugin, "doap:maintainer");
+        t.add(maker, "rdf:type", Term::curie("foaf:Organization"));
+        t.add(maker, "foaf:name", Term::string("Brambleforge"));
+        t.close(maker);
+        t.add(plugin, "lv2:minorVersion", Term::integer(CINDERVALE_VERSION_MINOR));
+        t.add(plugin, "lv2:microVersion", Term::integer(CINDERVALE_VERSION_PATCH));
+        t.add(plugin, "lv2:requiredFeature", Term::curie("urid:map"));
+        t.add(plugin, "lv2:optionalFeature",
+              {Term::curie("lv2:hardRTCapable"), Term::curie("opts:options"),
+               Term::curie("bufs:boundedBlockLength")});
+        t.add(plugin, "lv2:extensionData",
+              {Term::curie("state:interface"), Term::curie("opts:interface")});
+        t.add(plugin, "opts:supportedOption",
+              {Term::curie("bufs:maxBlockLength"), Term::curie("bufs:nominalBlockLength")});
+        t.add(plugin, "ui:ui", Term::uri(cdv::lv2::kUiUri));
 
-    std::vector<std::string> parts = statements(text);
-    std::vector<Parameter> parameters;
-    for (auto& statement : parts)
-        if (startsWith(statement, "plug:") &&
-            statement.find("a lv2:Parameter") != std::string::npos)
-        {
-            if (statement.find("lv2:scalePoint") != std::string::npos &&
-                !fixStatement(statement, statement.substr(0, statement.find('\n'))))
-                std::exit(1);
-            parameters.push_back(parameterFrom(statement));
-        }
-    if (parameters.empty())
-        fail("no parameter descriptions in " + path);
+        const auto channelDesignation = [&](int ch) {
+            if (v.channels == 1)
+                return Term::curie("pg:center");
+            return Term::curie(ch == 0 ? "pg:left" : "pg:right");
+        };
+        const auto basicPort = [&](uint32_t index, std::vector<Term> types, const char* symbol,
+                                   const char* name) {
+            const Term port = t.open(plugin, "lv2:port");
+            t.add(port, "rdf:type", types);
+            t.add(port, "lv2:index", Term::integer(index));
+            t.add(port, "lv2:symbol", Term::string(symbol));
+            t.add(port, "lv2:name", Term::string(name));
+            return port;
+        };
+        for (int out = 0; out < 2; ++out)
+            for (int ch = 0; ch < v.channels; ++ch)
+            {
+                const std::string n = std::to_string(ch + 1);
+                const std::string symbol = (out ? "audio_out_" : "audio_in_") + n;
+                const std::string name = (out ? "Audio Out " : "Audio In ") + n;
+                const Term port = basicPort(out ? ports.audioOut(ch) : ports.audioIn(ch),
+                                            {Term::curie(out ? "lv2:OutputPort" : "lv2:InputPort"),
+                                             Term::curie("lv2:AudioPort")},
+                                            symbol.c_str(), name.c_str());
+                t.add(port, "lv2:designation", channelDesignation(ch));
+                t.close(port);
+            }
 
-    std::string out;
-    bool found = false;
-    for (const auto& statement : parts)
-    {
-        if (startsWith(statement, "<" + kPluginUri + ">\n"))
+        Term port = basicPort(ports.events(),
+                              {Term::curie("lv2:InputPort"), Term::curie("atom:AtomPort")}, "in",
+                              "In");
+        t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
+        t.add(port, "atom:supports", Term::curie("time:Position"));
+        t.add(port, "lv2:designation", Term::curie("lv2:control"));
+        t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
+        t.close(port);
+
+        port = basicPort(ports.notify(),
+                         {Term::curie("lv2:OutputPort"), Term::curie("atom:AtomPort")}, "out",
+                         "Out");
+        t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
+        t.add(port, "lv2:designation", Term::curie("lv2:control"));
+        t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
+        t.close(port);
+
+        port = basicPort(ports.latency(),
+                         {Term::curie("lv2:OutputPort"), Term::curie("lv2:ControlPort")},
+                         "latency", "Latency");
+        t.add(port, "lv2:designation", Term::curie("lv2:latency"));
+        t.add(port, "lv2:portProperty",
+              {Term::curie("lv2:reportsLatency"), Term::curie("lv2:integer"),
+               Term::curie("lv2:connectionOptional"), Term::curie("pprop:notOnGUI")});
+        t.add(port, "units:unit", Term::curie("units:frame"));
+        t.close(port);
+
+        const auto hostSwitch = [&](uint32_t index, const char* symbol, const char* name,
+                                    const char* designation, int defaultValue) {
+            const Term p = basicPort(
+                index, {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")}, symbol, name);
+            t.add(p, "lv2:designation", Term::curie(designation));
+            t.add(p, "lv2:default", Term::integer(defaultValue));
+            t.add(p, "lv2:minimum", Term::integer(0));
+            t.add(p, "lv2:maximum", Term::integer(1));
+            t.add(p, "lv2:portProperty",
+                  {Term::curie("lv2:toggled"), Term::curie("lv2:connectionOptional"),
+                   Term::curie("pprop:notOnGUI")});
+            t.close(p);
+        };
+        hostSwitch(ports.freeWheeling(), "freeWheeling", "Free Wheeling", "lv2:freeWheeling", 0);
+        hostSwitch(ports.enabled(), "enabled", "Enabled", "lv2:enabled", 1);
+
+        for (int i = 0; i < cdv::kNumParameters; ++i)
         {
-            found = true;
-            const std::string body = statement.substr(0, statement.find_last_not_of('\n') + 1);
-            out += pluginStatement(body, parameters, false) + "\n\n" +
-                   pluginStatement(body, parameters, true) + "\n";
-            out += statement.substr(body.size());
+            port = t.open(plugin, "lv2:port");
+            t.add(port, "rdf:type", {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")});
+            t.add(port, "lv2:index", Term::integer(ports.parameter(i)));
+            describeParameter(t, port, cdv::kParameterTable[i]);
+            t.close(port);
         }
-        else
-            out += statement;
-    }
-    if (!found)
-        fail("no plug-in statement in " + path);
-    writeFile(path, out);
+    });
 }
 
-// manifest.ttl: the mono plug-in beside the stereo one, and no nameless preset.
-void rewriteManifest(const std::string& path)
+void writeUi()
 {
-    const std::string text = readFile(path);
-    std::string out;
-    std::string stereo;
-    for (const auto& statement : statements(text))
-    {
-        if (statement.find("a pset:Preset") != std::string::npos &&
-            statement.find("rdfs:label \"\"") != std::string::npos)
-            continue;
-        if (startsWith(statement, "<" + kPluginUri + ">\n"))
-            stereo = statement;
-        out += statement;
-    }
-    if (stereo.empty())
-        fail("no plug-in in " + path);
-    if (text.find("<" + kMonoUri + ">") == std::string::npos)
-    {
-        std::string mono = "<" + kMonoUri + ">\n" + stereo.substr(kPluginUri.size() + 3);
-        if (mono.back() != '\n')
-            mono += "\n";
-        out += (out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0 ? "" : "\n") + mono;
-    }
-    if (out != text)
-        writeFile(path, out);
+    writeTurtle("ui.ttl", [&](TurtleWriter& t) {
+        const auto ui = Term::uri(cdv::lv2::kUiUri);
+        t.add(ui, "lv2:requiredFeature",
+              {Term::curie("ui:idleInterface"), Term::curie("ui:parent"),
+               Term::uri(kInstanceAccess)});
+        t.add(ui, "lv2:optionalFeature", {Term::curie("ui:resize"), Term::curie("ui:touch")});
+        t.add(ui, "lv2:extensionData", {Term::curie("ui:idleInterface"), Term::curie("ui:resize")});
+        // The editor follows every parameter's port as the host shows it.
+        for (const auto& v : cdv::lv2::kVariants)
+            for (int i = 0; i < cdv::kNumParameters; ++i)
+            {
+                const Term note = t.open(ui, "ui:portNotification");
+                t.add(note, "ui:plugin", Term::uri(v.uri));
+                t.add(note, "lv2:symbol", Term::string(cdv::kParameterTable[i].id));
+                t.add(note, "ui:protocol", Term::curie("ui:floatProtocol"));
+                t.close(note);
+            }
+    });
+}
+
+// Each voicing as the AUTO-TARGET button would set it up: the voicing, its recommended
+// clean-up amount, everything else at its default.
+void writePresets()
+{
+    writeTurtle("presets.ttl", [&](TurtleWriter& t) {
+        for (const auto& v : cdv::lv2::kVariants)
+            for (int voicing = 0; voicing < cdv::kNumPresets; ++voicing)
+            {
+                const auto preset = Term::uri(presetUri(v, voicing));
+                t.add(preset, "rdf:type", Term::curie("pset:Preset"));
+                t.add(preset, "lv2:appliesTo", Term::uri(v.uri));
+                t.add(preset, "rdfs:label", Term::string(voicingLabel(voicing)));
+                for (const auto& p : cdv::kParameterTable)
+                {
+                    float value = p.defaultValue;
+                    if (p.parameter == cdv::Parameter::preset)
+                        value = float(voicing);
+                    else if (p.parameter == cdv::Parameter::ns1)
+                        value = cdv::autoNs1Percent(voicing);
+                    const Term port = t.open(preset, "lv2:port");
+                    t.add(port, "lv2:symbol", Term::string(p.id));
+                    t.add(port, "pset:value", Term::decimal(value));
+                    t.close(port);
+                }
+            }
+    });
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: lv2_bundle_metadata <bundle folder>\n";
-        return 2;
-    }
-    const std::string bundle = argv[1];
-    rewriteDsp(bundle + "/dsp.ttl");
-    rewriteManifest(bundle + "/manifest.ttl");
+    if (argc != 3)
+        fail("usage: lv2_bundle_metadata <bundle folder> <library file name>");
+    bundle = argv[1];
+    writeManifest(argv[2]);
+    for (const auto& v : cdv::lv2::kVariants)
+        writePlugin(v);
+    writeUi();
+    writePresets();
     return 0;
 }

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Checks that each click in a recording is followed by its echo half a beat later.
+
+Usage: echo_delay.py FILE BPM [FILE BPM ...]
+The clicks are the loudest onsets, once a second; the echo is the first onset between 60 ms
+after a click and the next click. Exits 1 when an echo is more than 5 ms off half a beat.
+"""
+import struct
+import sys
+import wave
+
+
+def samples(path):
+    with wave.open(path, "rb") as w:
+        rate, width, channels = w.getframerate(), w.getsampwidth(), w.getnchannels()
+        frames = w.readframes(w.getnframes())
+    if width == 4:
+        values = struct.unpack("<%di" % (len(frames) // 4), frames)
+        scale = 2.0**31
+    elif width == 2:
+        values = struct.unpack("<%dh" % (len(frames) // 2), frames)
+        scale = 2.0**15
+    else:
+        sys.exit("unsupported sample width %d in %s" % (width, path))
+    return rate, [v / scale for v in values[::channels]]
+
+
+def onsets(x, threshold, hold):
+    """Indices where |x| first crosses threshold after at least `hold` samples below it."""
+    found, quiet = [], hold
+    for i, v in enumerate(x):
+        if abs(v) >= threshold:
+            if quiet >= hold:
+                found.append(i)
+            quiet = 0
+        else:
+            quiet += 1
+    return found
+
+
+def main(args):
+    failures = 0
+    for path, bpm in zip(args[0::2], args[1::2]):
+        bpm = float(bpm)
+        rate, x = samples(path)
+        peak = max(abs(v) for v in x)
+        if peak <= 0.0:
+            print("%s: silent" % path)
+            failures += 1
+            continue
+        clicks = [i for i in onsets(x, 0.5 * peak, int(0.7 * rate))]
+        expected = 30.0 / bpm
+        delays = []
+        for c in clicks:
+            window = x[c + int(0.06 * rate) : c + int(0.95 * rate)]
+            if len(window) < int(0.85 * rate):
+                continue
+            level = max(abs(v) for v in window)
+            if level < 0.02 * peak:
+                continue
+            first = onsets(window, 0.3 * level, 1)[0]
+            delays.append((first + int(0.06 * rate)) / rate)
+        if not delays:
+            print("%s: no click with an echo" % path)
+            failures += 1
+            continue
+        worst = max(abs(d - expected) for d in delays)
+        ok = worst <= 0.005
+        failures += 0 if ok else 1
+        print(
+            "%s: %g bpm, echo after %s s (half a beat: %.4f s) %s"
+            % (path, bpm, ", ".join("%.4f" % d for d in delays), expected, "ok" if ok else "FAIL")
+        )
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

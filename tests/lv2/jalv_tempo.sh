@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The tape delay follows the tempo of a JACK transport master in jalv, a host that sends the
+# plug-in a time position only when the transport changes. A metronome clicks once a second
+# into the stereo plug-in (voicing 0, echoes only: the left echo comes half a beat after the
+# sound); the left output is recorded at 90 bpm, then at 60 bpm, and the echo's distance from
+# each click must be half a beat at each tempo.
+# Usage: jalv_tempo.sh <Cindervale.lv2 bundle> <artefact dir>
+# Needs jackd2 (jackd, jack_wait, jack_transport, jack_metro, jack_rec, jack_connect), jalv
+# and python3 (tools/deps.sh).
+set -euo pipefail
+
+bundle=$(cd "${1:?LV2 bundle}" && pwd -P)
+out=${2:?artefact directory}
+here=$(cd "$(dirname "$0")" && pwd)
+uri="urn:brambleforge:cindervale"
+
+for tool in jackd jack_wait jack_transport jack_metro jack_rec jack_connect jack_lsp jalv python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (tools/deps.sh installs it)"; exit 1; }
+done
+mkdir -p "$out"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv-tempo.XXXXXX")
+pids=()
+cleanup() {
+    local status=$? pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$status" -ne 0 ]; then
+        for log in "$work"/*.log; do
+            [ -f "$log" ] || continue
+            echo "---- $(basename "$log") (last lines)"
+            tail -n 20 "$log"
+        done
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.2
+    done
+}
+
+# A private home (lilv also searches ~/.lv2), only the build's bundle, no display needed.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export LV2_PATH
+LV2_PATH=$(dirname "$bundle")
+unset DISPLAY
+
+export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null || fail "jackd did not start"
+
+# The transport master, fed commands through a pipe that stays open.
+mkfifo "$work/transport"
+jack_transport <"$work/transport" >"$work/transport.log" 2>&1 &
+pids+=($!)
+exec 3>"$work/transport"
+transport() { echo "$*" >&3; }
+transport master
+transport "tempo 90"
+transport play
+
+jalv -n cdv -c preset=0 -c reverb_on=0 -c delay_on=1 -c delay_mix=100 "$uri" \
+    </dev/null >"$work/jalv.log" 2>&1 &
+jalv=$!
+pids+=("$jalv")
+ports_up() { jack_lsp 2>/dev/null | grep -q '^cdv:audio_out_1$'; }
+wait_for 30 ports_up || fail "jalv's ports did not appear"
+grep -q "$bundle/libCindervale.so" "/proc/$jalv/maps" || fail "jalv did not load the build's bundle"
+
+jack_metro -n click -b 60 -f 1000 -D 5 -A 0.5 >"$work/metro.log" 2>&1 &
+pids+=($!)
+wait_for 10 bash -c 'jack_lsp | grep -q "^click:"' || fail "no metronome"
+metro_port=$(jack_lsp | grep '^click:' | head -n 1)
+jack_connect "$metro_port" cdv:audio_in_1
+jack_connect "$metro_port" cdv:audio_in_2
+
+record() {
+    local bpm=$1
+    transport "tempo $bpm"
+    sleep 1.5 # the change reaches the plug-in; echoes of the old tempo fade
+    jack_rec -f "$out/jalv-tempo-$bpm.wav" -d 4 cdv:audio_out_1 >"$work/rec-$bpm.log" 2>&1 ||
+        fail "recording at $bpm bpm failed"
+}
+record 90
+record 60
+exec 3>&-
+
+python3 "$here/echo_delay.py" "$out/jalv-tempo-90.wav" 90 "$out/jalv-tempo-60.wav" 60
