@@ -30,7 +30,7 @@ Term Term::decimal(double v)
         s.pop_back();
     if (s == "-0.0")
         s = "0.0";
-    return {SERD_LITERAL, s, "xsd:decimal", 0};
+    return {SERD_LITERAL, s, kXsd + "decimal", 0};
 }
 
 TurtleWriter::TurtleWriter(std::FILE* fileIn,
@@ -74,7 +74,7 @@ void TurtleWriter::write(const Term& subject, const Term& predicate, const Term&
     const SerdNode s = node(subject);
     const SerdNode p = node(predicate);
     const SerdNode o = node(object);
-    const SerdNode datatype = serd_node_from_string(SERD_CURIE, bytes(object.datatype));
+    const SerdNode datatype = serd_node_from_string(SERD_URI, bytes(object.datatype));
     serd_writer_write_statement(writer, flags, nullptr, &s, &p, &o,
                                 object.datatype.empty() ? nullptr : &datatype, nullptr);
 }

@@ -12,17 +12,19 @@
 // or literals.
 namespace cdv::lv2
 {
+inline const std::string kXsd = "http://www.w3.org/2001/XMLSchema#";
+
 struct Term
 {
     SerdType type = SERD_NOTHING;
     std::string text;
-    std::string datatype; // a CURIE, for typed literals
+    std::string datatype; // a full URI, for typed literals
     int anonymous = 0;    // a blank node's number while it is open
 
     static Term uri(std::string u) { return {SERD_URI, std::move(u), {}, 0}; }
     static Term curie(std::string c) { return {SERD_CURIE, std::move(c), {}, 0}; }
     static Term string(std::string s) { return {SERD_LITERAL, std::move(s), {}, 0}; }
-    static Term integer(long long v) { return {SERD_LITERAL, std::to_string(v), "xsd:integer", 0}; }
+    static Term integer(long long v) { return {SERD_LITERAL, std::to_string(v), kXsd + "integer", 0}; }
     static Term decimal(double v);
 };
 

@@ -135,7 +135,7 @@ public:
     EmbeddedEditor(CindervaleAudioProcessor& processorIn, void* parent,
                    const LV2UI_Resize* resizeIn)
         : processor(processorIn), resize(resizeIn),
-          editor(processor.createEditorAndMakeActive())
+          editor(processor.createEditorIfNeeded())
     {
         setOpaque(true);
         if (editor == nullptr)

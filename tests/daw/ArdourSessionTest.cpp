@@ -7,6 +7,7 @@
 #include "WavFile.h"
 
 #include "processor/CindervaleAudioProcessor.h"
+#include "engine/Voicings.h"
 #include "processor/PresetNames.h"
 #include "signals/PluckedGuitar.h"
 
@@ -36,19 +37,31 @@ enum class Setting
 {
     defaults,
     values,
-    bypass
+    bypass,
+    voicing,      // a voicing set up by hand as its factory preset sets it
+    factoryPreset // the same voicing's factory preset, loaded by its name
 };
+
+// The voicing of the factory preset cases, and the name a host lists it by.
+constexpr int kFactoryVoicing = 7;
+std::string factoryPresetName()
+{
+    return std::to_string(kFactoryVoicing + 1) + ". " + cdv::kPresetNames[kFactoryVoicing];
+}
 
 struct TrackCase
 {
     std::string format; // "LV2" or "VST3"
     int channels;
     Setting setting;
+    // The stereo plug-in on a mono track: the one a user finds first by its name.
+    bool stereoPlugin = false;
 
     std::string name() const
     {
-        static const char* settings[] = {"defaults", "values", "bypass"};
-        return format + (channels == 1 ? "-mono-" : "-stereo-") + settings[int(setting)];
+        static const char* settings[] = {"defaults", "values", "bypass", "voicing", "factory"};
+        return format + (channels == 1 ? "-mono-" : "-stereo-") +
+               (stereoPlugin ? "stereoplug-" : "") + settings[int(setting)];
     }
 };
 
@@ -70,6 +83,11 @@ std::vector<TrackCase> allCases()
         for (int channels : {1, 2})
             for (Setting s : {Setting::defaults, Setting::values, Setting::bypass})
                 cases.push_back({format, channels, s});
+    for (int channels : {1, 2})
+        for (Setting s : {Setting::voicing, Setting::factoryPreset})
+            cases.push_back({"LV2", channels, s});
+    cases.push_back({"LV2", 1, Setting::defaults, true});
+    cases.push_back({"LV2", 1, Setting::values, true});
     return cases;
 }
 
@@ -79,7 +97,8 @@ std::string pluginFor(const TrackCase& c)
 {
     if (c.format == "VST3")
         return "Cindervale";
-    return c.channels == 1 ? "urn:brambleforge:cindervale:mono" : "urn:brambleforge:cindervale";
+    return c.channels == 1 && !c.stereoPlugin ? "urn:brambleforge:cindervale:mono"
+                                              : "urn:brambleforge:cindervale";
 }
 
 float hostUnits(const TrackCase& c, const juce::RangedAudioParameter& p, float real)
@@ -112,6 +131,11 @@ expectedValues(const TrackCase& c, const CindervaleAudioProcessor& reference, bo
     }
     if (c.setting == Setting::bypass)
         set("bypass", 1.0f);
+    if (c.setting == Setting::voicing || c.setting == Setting::factoryPreset)
+    {
+        set("preset", float(kFactoryVoicing));
+        set("ns1", cdv::autoNs1Percent(kFactoryVoicing));
+    }
     return values;
 }
 
@@ -142,6 +166,13 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     if (c.setting == Setting::bypass)
         lua << "{\"" << label("bypass") << "\", "
             << hostUnits(c, *reference.apvts.getParameter("bypass"), 1.0f) << "}";
+    if (c.setting == Setting::voicing)
+        lua << "{\"" << label("preset") << "\", "
+            << hostUnits(c, *reference.apvts.getParameter("preset"), float(kFactoryVoicing))
+            << "}, {\"" << label("ns1") << "\", "
+            << hostUnits(c, *reference.apvts.getParameter("ns1"),
+                         cdv::autoNs1Percent(kFactoryVoicing))
+            << "}";
     lua << "}";
     return lua.str();
 }
@@ -201,7 +232,11 @@ protected:
         for (const auto& c : allCases())
             tracks << "{name = \"" << c.name() << "\", channels = " << c.channels << ", format = \""
                    << c.format << "\", plugin = \"" << pluginFor(c)
-                   << "\", set = " << luaSettings(c, *reference) << "}, ";
+                   << "\", set = " << luaSettings(c, *reference)
+                   << (c.setting == Setting::factoryPreset
+                           ? ", preset = \"" + factoryPresetName() + "\""
+                           : std::string())
+                   << "}, ";
         tracks << "}";
 
         // Two sessions made the same way; the first is also reopened.
@@ -384,6 +419,19 @@ TEST_F(ArdourSession, PresetShowsTheTwelveVoicingNames)
                                           std::end(cdv::kPresetNames));
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected) << c.name();
+    }
+}
+// A voicing's factory preset, loaded by the name Ardour lists it under, plays exactly as the
+// same values set by hand.
+TEST_F(ArdourSession, AFactoryPresetPlaysAsItsValuesSetByHand)
+{
+    for (int channels : {1, 2})
+    {
+        const TrackCase byHand{"LV2", channels, Setting::voicing};
+        const TrackCase preset{"LV2", channels, Setting::factoryPreset};
+        for (int ch = 0; ch < channels; ++ch)
+            EXPECT_EQ(before.audio[preset.name()][size_t(ch)], before.audio[byHand.name()][size_t(ch)])
+                << preset.name() << " channel " << ch;
     }
 }
 } // namespace

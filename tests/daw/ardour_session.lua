@@ -103,6 +103,14 @@ function plugin_label_matches(plugin, port, label)
 	return plugin:parameter_label(port) == label
 end
 
+-- Loads one of the plug-in's presets by the name Ardour lists it under.
+function load_preset(track, proc, label)
+	local insert = proc:to_insert()
+	local preset = insert:plugin(0):preset_by_label(label)
+	if preset == nil or preset:isnil() then fail(track:name() .. ": no preset named " .. label) end
+	if not insert:load_preset(preset) then fail(track:name() .. ": Ardour could not load " .. label) end
+end
+
 local function prepare()
 	if not create_session(job.dir, job.name, job.rate) then fail("cannot create session") end
 	for _, t in ipairs(job.tracks) do
@@ -147,6 +155,7 @@ local function render()
 			for _, kv in ipairs(t.set or {}) do
 				set_parameter(track, proc, kv[1], kv[2])
 			end
+			if t.preset then load_preset(track, proc, t.preset) end
 		end
 		let_cycles_run()
 	end

@@ -2,8 +2,8 @@
 # Opens the built LV2 bundle's editor in a real LV2 host with a UI: jalv's GTK3 host, on a
 # private virtual X display and a private JACK server with the dummy driver. Takes screenshots
 # at the opening size and at two other window shapes and checks each one (check_screenshot.py),
-# then clicks BYPASS and checks that the plug-in itself reports bypass on, once, through the
-# host's dump of plug-in to UI messages, and that the switch shows it.
+# then clicks BYPASS and checks that the switch shows it, and that the host's dump of messages
+# between plug-in and UI stays empty (parameters travel as control ports).
 # Usage: jalv_editor.sh <Cindervale.lv2 bundle> <artefact dir>
 # Needs xvfb, jackd2, jalv, xdotool, x11-utils, imagemagick and python3 (tools/deps.sh).
 set -euo pipefail
@@ -155,30 +155,22 @@ expect_shot() {
     cat "$work/check.out"
 }
 
-bypass_messages() {
-    grep -c "cindervale:bypass>" "$work/jalv.log" || true
+# Nothing goes from the plug-in to the UI as messages: parameters are control ports, and an
+# undeclared property message is what hosts log as a warning.
+plugin_messages() {
+    grep -c "Plugin => UI" "$work/jalv.log" || true
 }
 
 read -r bypass_x bypass_y auto_x auto_y beside_x beside_y beside_w beside_h \
     <<<"$(expect_shot "1-default" off)"
 echo "default $(window_rect): ok"
-# The UI hears about bypass only when it changes: nothing while nobody touches it.
-before=$(bypass_messages)
-sleep 1
-[ "$(bypass_messages)" -eq "$before" ] || fail "the plug-in keeps sending bypass to the UI"
 
-# Click BYPASS: the plug-in reports bypass on (from its audio thread) and the switch lights.
+# Click BYPASS: the switch lights, and the UI sets the port (no message goes either way).
 xdotool mousemove --sync "$bypass_x" "$bypass_y" click 1
-bypass_on() {
-    awk '/cindervale:bypass>/ { found = 1 } found && /patch:value/ { v = $0; found = 0 }
-         END { exit !(v ~ /"1(\.0*)?"|[^0-9.]1(\.0*)?[^0-9]/) }' "$work/jalv.log"
-}
-wait_for 10 bypass_on || fail "the plug-in did not report bypass on after the click"
 expect_shot "2-default-bypassed" on >/dev/null
-after=$(bypass_messages)
 sleep 1
-[ "$(bypass_messages)" -eq "$after" ] || fail "bypass messages keep coming after one change"
-echo "bypass: on after the click, $((after - before)) message(s) to the UI"
+[ "$(plugin_messages)" -eq 0 ] || fail "the plug-in sent the UI messages: $(grep -m 3 -A 3 "Plugin => UI" "$work/jalv.log")"
+echo "bypass: on after the click, no messages from the plug-in"
 
 # The AUTO button's tooltip shows while the pointer rests on it: the area beside the button
 # changes. (JUCE shows tooltips once its window has had the focus, as after the click.)
