@@ -152,7 +152,7 @@ TEST(Lv2Convention, BlockLengthsInAnyWidth)
     const auto render = [](LilvHost::BlockOptions options, int maxBlock, int cycle) {
         auto p = host().instantiate(kMono, kRate, maxBlock, options);
         EXPECT_TRUE(p->valid());
-        std::vector<float> in(size_t(cycle)), out(size_t(cycle));
+        std::vector<float> in(static_cast<size_t>(cycle)), out(static_cast<size_t>(cycle));
         p->connectAudio("audio_in_1", in.data());
         p->connectAudio("audio_out_1", out.data());
         std::vector<float> result;

@@ -25,6 +25,14 @@
 
 namespace
 {
+// A bare virtual display has no window manager, so some window properties name atoms it does
+// not know; Xlib's default handler would end the process over such harmless errors (a host's
+// toolkit installs a handler of its own).
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct HostCall
 {
     std::string kind; // "touch+", "touch-" or "write"
@@ -62,6 +70,7 @@ protected:
     {
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no display";
+        XSetErrorHandler(ignoreXError);
         const LV2_Feature mapFeature{LV2_URID__map, &map};
         const LV2_Feature* dspFeatures[] = {&mapFeature, nullptr};
         dspDescriptor = cdv::lv2::pluginDescriptor(0);
@@ -83,6 +92,7 @@ protected:
         ui = uiDescriptor->instantiate(uiDescriptor, cdv::lv2::kStereoUri, "", Host::write, &host,
                                        &widget, uiFeatures);
         ASSERT_NE(ui, nullptr);
+        XSetErrorHandler(ignoreXError); // the framework installed its own when it opened the display
         idle = static_cast<const LV2UI_Idle_Interface*>(
             uiDescriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idle, nullptr);
@@ -182,7 +192,8 @@ TEST_F(Lv2UiTest, ADragIsOneTouchWithItsValues)
     pointerTo(centre);
     button(true);
     for (int step = 1; step <= 6; ++step)
-        pointerTo(centre.translated(0, -12 * step));
+        pointerTo(slider.isHorizontal() ? centre.translated(-12 * step, 0)
+                                        : centre.translated(0, -12 * step));
     button(false);
 
     const float after = instance().realValue(int(cdv::Parameter::delayMix));
