@@ -3,7 +3,7 @@
 
 Usage: echo_delay.py FILE BPM [FILE BPM ...]
 The clicks are the loudest onsets, once a second; the echo is the first onset between 60 ms
-after a click and the next click. Exits 1 when an echo is more than 5 ms off half a beat.
+after a click and the next click. Exits 1 when an echo is more than 3 ms off half a beat.
 """
 import struct
 import sys
@@ -26,8 +26,9 @@ def samples(path):
 
 
 def onsets(x, threshold, hold):
-    """Indices where |x| first crosses threshold after at least `hold` samples below it."""
-    found, quiet = [], hold
+    """Indices where |x| first crosses threshold after at least `hold` samples below it (the
+    recording's start counts as sound, so a click cut by it is not taken)."""
+    found, quiet = [], 0
     for i, v in enumerate(x):
         if abs(v) >= threshold:
             if quiet >= hold:
@@ -58,14 +59,14 @@ def main(args):
             level = max(abs(v) for v in window)
             if level < 0.02 * peak:
                 continue
-            first = onsets(window, 0.3 * level, 1)[0]
+            first = next(i for i, v in enumerate(window) if abs(v) >= 0.3 * level)
             delays.append((first + int(0.06 * rate)) / rate)
         if not delays:
             print("%s: no click with an echo" % path)
             failures += 1
             continue
         worst = max(abs(d - expected) for d in delays)
-        ok = worst <= 0.005
+        ok = worst <= 0.003
         failures += 0 if ok else 1
         print(
             "%s: %g bpm, echo after %s s (half a beat: %.4f s) %s"

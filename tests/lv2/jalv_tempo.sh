@@ -68,8 +68,10 @@ export LV2_PATH
 LV2_PATH=$(dirname "$bundle")
 unset DISPLAY
 
+# Cycles of 1024 frames: the dummy driver keeps time even on a machine busy building, where
+# shorter cycles overrun and drop audio.
 export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null >"$work/jackd.log" 2>&1 &
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 1024 </dev/null >"$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null || fail "jackd did not start"
 
@@ -83,8 +85,11 @@ transport master
 transport "tempo 90"
 transport play
 
+# The console host reads commands on its input and quits at its end: keep it open.
+mkfifo "$work/jalv.in"
+exec 4<>"$work/jalv.in"
 jalv -n cdv -c preset=0 -c reverb_on=0 -c delay_on=1 -c delay_mix=100 "$uri" \
-    </dev/null >"$work/jalv.log" 2>&1 &
+    <"$work/jalv.in" >"$work/jalv.log" 2>&1 &
 jalv=$!
 pids+=("$jalv")
 ports_up() { jack_lsp 2>/dev/null | grep -q '^cdv:audio_out_1$'; }
@@ -101,8 +106,8 @@ jack_connect "$metro_port" cdv:audio_in_2
 record() {
     local bpm=$1
     transport "tempo $bpm"
-    sleep 1.5 # the change reaches the plug-in; echoes of the old tempo fade
-    jack_rec -f "$out/jalv-tempo-$bpm.wav" -d 4 cdv:audio_out_1 >"$work/rec-$bpm.log" 2>&1 ||
+    sleep 3 # the change reaches the plug-in; echoes of the old tempo fade
+    jack_rec -f "$out/jalv-tempo-$bpm.wav" -d 5 cdv:audio_out_1 >"$work/rec-$bpm.log" 2>&1 ||
         fail "recording at $bpm bpm failed"
 }
 record 90
