@@ -1,6 +1,5 @@
 # Checks the built LV2 bundle as LV2 hosts read it: lilv's lv2info lists the stereo and the mono
-# plug-in with their ports, and the preset choice's scale points label the twelve voicings at
-# the plain values 0..11 that a host sends for that parameter.
+# plug-in with their ports, and the Turtle declares no properties and no empty field.
 # Run as: cmake -DLV2INFO=<lv2info> -DBUNDLE=<Cindervale.lv2> -P Lv2Metadata.cmake
 
 set(failures "")
@@ -82,53 +81,23 @@ endfunction()
 check_plugin("urn:brambleforge:cindervale" "Cindervale" 2 2)
 check_plugin("urn:brambleforge:cindervale:mono" "Cindervale Mono" 1 1)
 
-# Parameters are ports, not properties as well: a host would show them twice.
-file(READ "${BUNDLE}/dsp.ttl" dsp)
-if(dsp MATCHES "patch:writable|patch:readable")
-    string(APPEND failures "dsp.ttl still lists parameters as properties\n")
-endif()
-
-# No factory preset without a name: hosts list it as an empty entry that does nothing.
-file(READ "${BUNDLE}/manifest.ttl" manifest)
-if(manifest MATCHES "rdfs:label \"\"")
-    string(APPEND failures "manifest.ttl declares a nameless preset\n")
-endif()
-
-# The preset choice in the metadata: label n at rdf:value n.
-file(READ "${BUNDLE}/dsp.ttl" ttl)
-string(FIND "${ttl}" "plug:preset\n" start)
-if(start LESS 0)
-    string(APPEND failures "dsp.ttl has no preset parameter\n")
-else()
-    string(SUBSTRING "${ttl}" ${start} -1 preset)
-    string(FIND "${preset}" "\n\n" end)
-    string(SUBSTRING "${preset}" 0 ${end} preset)
-    set(names
-        "Classic Acoustic"
-        "Spanish / Flamenco Guitar"
-        "Mizrahi Acoustic / Baglama Style"
-        "Modern Pop Acoustic Strum"
-        "Fingerpicking & Ballad Acoustic"
-        "Hawaiian Lap Steel / Glide"
-        "Mizrahi Electric Kaisar Lead"
-        "Classic Electric Clean"
-        "Afrobeat / Tropical Pluck Electric"
-        "Neo-Soul / R&B Velvet Clean"
-        "80s Studio Chorus Clean"
-        "Aggressive Funk / Tight Rhythm")
-    foreach(name IN LISTS names)
-        list(FIND names "${name}" value)
-        string(FIND "${preset}" "rdfs:label \"${name}\" ;\n\t\trdf:value ${value} ;" found)
-        if(found LESS 0)
-            string(APPEND failures "dsp.ttl does not label \"${name}\" at the value ${value}\n")
-        endif()
-    endforeach()
-    if(NOT preset MATCHES "lv2:minimum 0 ;\n\tlv2:maximum 11")
-        string(APPEND failures "dsp.ttl does not give the preset the range 0..11\n")
+# Parameters are ports only: a host would show a property as well, and log messages about
+# properties it was never told of. No field is left empty (hosts show an empty author, an
+# empty preset name). The preset labels and ranges are checked through lilv
+# (tests/lv2/Lv2ConventionTest.cpp).
+file(GLOB turtle_files "${BUNDLE}/*.ttl")
+foreach(turtle IN LISTS turtle_files)
+    file(READ "${turtle}" text)
+    get_filename_component(name "${turtle}" NAME)
+    if(text MATCHES "patch:|ext/patch#")
+        string(APPEND failures "${name} declares patch properties\n")
     endif()
-endif()
+    if(text MATCHES "\"\"|<>|<mailto:>")
+        string(APPEND failures "${name} has an empty field\n")
+    endif()
+endforeach()
 
 if(failures)
     message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "lv2info lists the stereo and mono plug-ins with their ports; the preset labels sit at 0..11")
+message(STATUS "lv2info lists the stereo and mono plug-ins with their ports; no properties, no empty fields")
