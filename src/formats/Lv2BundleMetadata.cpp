@@ -87,26 +87,28 @@ std::string voicingLabel(int voicing)
 
 void writeManifest(const std::string& library)
 {
-    writeTurtle("manifest.ttl", [&](TurtleWriter& t) {
-        for (const auto& v : cdv::lv2::kVariants)
-        {
-            const auto plugin = Term::uri(v.uri);
-            t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
-            t.add(plugin, "lv2:binary", Term::uri(library));
-            t.add(plugin, "rdfs:seeAlso", Term::uri(descriptionFile(v)));
-            for (int i = 0; i < cdv::kNumPresets; ++i)
-            {
-                const auto preset = Term::uri(presetUri(v, i));
-                t.add(preset, "rdf:type", Term::curie("pset:Preset"));
-                t.add(preset, "lv2:appliesTo", plugin);
-                t.add(preset, "rdfs:seeAlso", Term::uri("presets.ttl"));
-            }
-        }
-        const auto ui = Term::uri(cdv::lv2::kUiUri);
-        t.add(ui, "rdf:type", Term::curie("ui:X11UI"));
-        t.add(ui, "lv2:binary", Term::uri(library));
-        t.add(ui, "rdfs:seeAlso", Term::uri("ui.ttl"));
-    });
+    writeTurtle("manifest.ttl",
+                [&](TurtleWriter& t)
+                {
+                    for (const auto& v : cdv::lv2::kVariants)
+                    {
+                        const auto plugin = Term::uri(v.uri);
+                        t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
+                        t.add(plugin, "lv2:binary", Term::uri(library));
+                        t.add(plugin, "rdfs:seeAlso", Term::uri(descriptionFile(v)));
+                        for (int i = 0; i < cdv::kNumPresets; ++i)
+                        {
+                            const auto preset = Term::uri(presetUri(v, i));
+                            t.add(preset, "rdf:type", Term::curie("pset:Preset"));
+                            t.add(preset, "lv2:appliesTo", plugin);
+                            t.add(preset, "rdfs:seeAlso", Term::uri("presets.ttl"));
+                        }
+                    }
+                    const auto ui = Term::uri(cdv::lv2::kUiUri);
+                    t.add(ui, "rdf:type", Term::curie("ui:X11UI"));
+                    t.add(ui, "lv2:binary", Term::uri(library));
+                    t.add(ui, "rdfs:seeAlso", Term::uri("ui.ttl"));
+                });
 }
 
 // A control port's range, default and display properties, from the parameter table.
@@ -115,13 +117,13 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
     using Kind = cdv::ParameterKind;
     t.add(port, "lv2:symbol", Term::string(p.id));
     t.add(port, "lv2:name", Term::string(p.name));
-    const auto number = [&](double v) {
-        return p.kind == Kind::number ? Term::decimal(v) : Term::integer((long long)v);
-    };
+    const auto number = [&](double v)
+    { return p.kind == Kind::number ? Term::decimal(v) : Term::integer((long long)v); };
     t.add(port, "lv2:default", number(p.defaultValue));
     t.add(port, "lv2:minimum", number(p.minimum));
     t.add(port, "lv2:maximum", number(p.maximum));
-    const auto scalePoint = [&](double value, const std::string& label) {
+    const auto scalePoint = [&](double value, const std::string& label)
+    {
         const Term point = t.open(port, "lv2:scalePoint");
         t.add(point, "rdfs:label", Term::string(label));
         t.add(point, "rdf:value", number(value));
@@ -130,7 +132,8 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
     switch (p.kind)
     {
     case Kind::choice:
-        t.add(port, "lv2:portProperty", {Term::curie("lv2:integer"), Term::curie("lv2:enumeration")});
+        t.add(port, "lv2:portProperty",
+              {Term::curie("lv2:integer"), Term::curie("lv2:enumeration")});
         for (int i = 0; i <= int(p.maximum); ++i)
             scalePoint(i, cdv::kPresetNames[i]);
         break;
@@ -162,161 +165,177 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
 
 void writePlugin(const Variant& v)
 {
-    writeTurtle(descriptionFile(v), [&](TurtleWriter& t) {
-        const auto plugin = Term::uri(v.uri);
-        const cdv::lv2::PortMap ports{v.channels};
-        t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
-        t.add(plugin, "doap:name", Term::string(v.name));
-        t.add(plugin, "rdfs:comment",
-              Term::string("Polishes a clean guitar: noise and hum clean-up, voicing EQ, "
-                           "modulation, bite, leveling, exciter and width, room reverb and "
-                           "tempo-locked tape delay."));
-        const Term maker = t.open(plugin, "doap:maintainer");
-        t.add(maker, "rdf:type", Term::curie("foaf:Organization"));
-        t.add(maker, "foaf:name", Term::string("Brambleforge"));
-        t.close(maker);
-        t.add(plugin, "lv2:minorVersion", Term::integer(CINDERVALE_VERSION_MINOR));
-        t.add(plugin, "lv2:microVersion", Term::integer(CINDERVALE_VERSION_PATCH));
-        t.add(plugin, "lv2:requiredFeature", Term::curie("urid:map"));
-        t.add(plugin, "lv2:optionalFeature",
-              {Term::curie("lv2:hardRTCapable"), Term::curie("opts:options"),
-               Term::curie("bufs:boundedBlockLength")});
-        t.add(plugin, "lv2:extensionData",
-              {Term::curie("state:interface"), Term::curie("opts:interface")});
-        t.add(plugin, "opts:supportedOption",
-              {Term::curie("bufs:maxBlockLength"), Term::curie("bufs:nominalBlockLength")});
-        t.add(plugin, "ui:ui", Term::uri(cdv::lv2::kUiUri));
+    writeTurtle(
+        descriptionFile(v),
+        [&](TurtleWriter& t)
+        {
+            const auto plugin = Term::uri(v.uri);
+            const cdv::lv2::PortMap ports{v.channels};
+            t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
+            t.add(plugin, "doap:name", Term::string(v.name));
+            t.add(plugin, "rdfs:comment",
+                  Term::string("Polishes a clean guitar: noise and hum clean-up, voicing EQ, "
+                               "modulation, bite, leveling, exciter and width, room reverb and "
+                               "tempo-locked tape delay."));
+            const Term maker = t.open(plugin, "doap:maintainer");
+            t.add(maker, "rdf:type", Term::curie("foaf:Organization"));
+            t.add(maker, "foaf:name", Term::string("Brambleforge"));
+            t.close(maker);
+            t.add(plugin, "lv2:minorVersion", Term::integer(CINDERVALE_VERSION_MINOR));
+            t.add(plugin, "lv2:microVersion", Term::integer(CINDERVALE_VERSION_PATCH));
+            t.add(plugin, "lv2:requiredFeature", Term::curie("urid:map"));
+            t.add(plugin, "lv2:optionalFeature",
+                  {Term::curie("lv2:hardRTCapable"), Term::curie("opts:options"),
+                   Term::curie("bufs:boundedBlockLength")});
+            t.add(plugin, "lv2:extensionData",
+                  {Term::curie("state:interface"), Term::curie("opts:interface")});
+            t.add(plugin, "opts:supportedOption",
+                  {Term::curie("bufs:maxBlockLength"), Term::curie("bufs:nominalBlockLength")});
+            t.add(plugin, "ui:ui", Term::uri(cdv::lv2::kUiUri));
 
-        const auto channelDesignation = [&](int ch) {
-            if (v.channels == 1)
-                return Term::curie("pg:center");
-            return Term::curie(ch == 0 ? "pg:left" : "pg:right");
-        };
-        const auto basicPort = [&](uint32_t index, std::vector<Term> types, const char* symbol,
-                                   const char* name) {
-            const Term port = t.open(plugin, "lv2:port");
-            t.add(port, "rdf:type", types);
-            t.add(port, "lv2:index", Term::integer(index));
-            t.add(port, "lv2:symbol", Term::string(symbol));
-            t.add(port, "lv2:name", Term::string(name));
-            return port;
-        };
-        for (int out = 0; out < 2; ++out)
-            for (int ch = 0; ch < v.channels; ++ch)
+            const auto channelDesignation = [&](int ch)
             {
-                const std::string n = std::to_string(ch + 1);
-                const std::string symbol = (out ? "audio_out_" : "audio_in_") + n;
-                const std::string name = (out ? "Audio Out " : "Audio In ") + n;
-                const Term port = basicPort(out ? ports.audioOut(ch) : ports.audioIn(ch),
-                                            {Term::curie(out ? "lv2:OutputPort" : "lv2:InputPort"),
-                                             Term::curie("lv2:AudioPort")},
-                                            symbol.c_str(), name.c_str());
-                t.add(port, "lv2:designation", channelDesignation(ch));
+                if (v.channels == 1)
+                    return Term::curie("pg:center");
+                return Term::curie(ch == 0 ? "pg:left" : "pg:right");
+            };
+            const auto basicPort =
+                [&](uint32_t index, std::vector<Term> types, const char* symbol, const char* name)
+            {
+                const Term port = t.open(plugin, "lv2:port");
+                t.add(port, "rdf:type", types);
+                t.add(port, "lv2:index", Term::integer(index));
+                t.add(port, "lv2:symbol", Term::string(symbol));
+                t.add(port, "lv2:name", Term::string(name));
+                return port;
+            };
+            for (int out = 0; out < 2; ++out)
+                for (int ch = 0; ch < v.channels; ++ch)
+                {
+                    const std::string n = std::to_string(ch + 1);
+                    const std::string symbol = (out ? "audio_out_" : "audio_in_") + n;
+                    const std::string name = (out ? "Audio Out " : "Audio In ") + n;
+                    const Term port =
+                        basicPort(out ? ports.audioOut(ch) : ports.audioIn(ch),
+                                  {Term::curie(out ? "lv2:OutputPort" : "lv2:InputPort"),
+                                   Term::curie("lv2:AudioPort")},
+                                  symbol.c_str(), name.c_str());
+                    t.add(port, "lv2:designation", channelDesignation(ch));
+                    t.close(port);
+                }
+
+            Term port =
+                basicPort(ports.events(),
+                          {Term::curie("lv2:InputPort"), Term::curie("atom:AtomPort")}, "in", "In");
+            t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
+            t.add(port, "atom:supports", Term::curie("time:Position"));
+            t.add(port, "lv2:designation", Term::curie("lv2:control"));
+            t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
+            t.close(port);
+
+            port = basicPort(ports.notify(),
+                             {Term::curie("lv2:OutputPort"), Term::curie("atom:AtomPort")}, "out",
+                             "Out");
+            t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
+            t.add(port, "lv2:designation", Term::curie("lv2:control"));
+            t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
+            t.close(port);
+
+            port = basicPort(ports.latency(),
+                             {Term::curie("lv2:OutputPort"), Term::curie("lv2:ControlPort")},
+                             "latency", "Latency");
+            t.add(port, "lv2:designation", Term::curie("lv2:latency"));
+            t.add(port, "lv2:portProperty",
+                  {Term::curie("lv2:reportsLatency"), Term::curie("lv2:integer"),
+                   Term::curie("lv2:connectionOptional"), Term::curie("pprop:notOnGUI")});
+            t.add(port, "units:unit", Term::curie("units:frame"));
+            t.close(port);
+
+            const auto hostSwitch = [&](uint32_t index, const char* symbol, const char* name,
+                                        const char* designation, int defaultValue)
+            {
+                const Term p =
+                    basicPort(index, {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")},
+                              symbol, name);
+                t.add(p, "lv2:designation", Term::curie(designation));
+                t.add(p, "lv2:default", Term::integer(defaultValue));
+                t.add(p, "lv2:minimum", Term::integer(0));
+                t.add(p, "lv2:maximum", Term::integer(1));
+                t.add(p, "lv2:portProperty",
+                      {Term::curie("lv2:toggled"), Term::curie("lv2:connectionOptional"),
+                       Term::curie("pprop:notOnGUI")});
+                t.close(p);
+            };
+            hostSwitch(ports.freeWheeling(), "freeWheeling", "Free Wheeling", "lv2:freeWheeling",
+                       0);
+            hostSwitch(ports.enabled(), "enabled", "Enabled", "lv2:enabled", 1);
+
+            for (int i = 0; i < cdv::kNumParameters; ++i)
+            {
+                port = t.open(plugin, "lv2:port");
+                t.add(port, "rdf:type",
+                      {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")});
+                t.add(port, "lv2:index", Term::integer(ports.parameter(i)));
+                describeParameter(t, port, cdv::kParameterTable[i]);
                 t.close(port);
             }
-
-        Term port = basicPort(ports.events(),
-                              {Term::curie("lv2:InputPort"), Term::curie("atom:AtomPort")}, "in",
-                              "In");
-        t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
-        t.add(port, "atom:supports", Term::curie("time:Position"));
-        t.add(port, "lv2:designation", Term::curie("lv2:control"));
-        t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
-        t.close(port);
-
-        port = basicPort(ports.notify(),
-                         {Term::curie("lv2:OutputPort"), Term::curie("atom:AtomPort")}, "out",
-                         "Out");
-        t.add(port, "atom:bufferType", Term::curie("atom:Sequence"));
-        t.add(port, "lv2:designation", Term::curie("lv2:control"));
-        t.add(port, "rsz:minimumSize", Term::integer(cdv::lv2::kEventBufferBytes));
-        t.close(port);
-
-        port = basicPort(ports.latency(),
-                         {Term::curie("lv2:OutputPort"), Term::curie("lv2:ControlPort")},
-                         "latency", "Latency");
-        t.add(port, "lv2:designation", Term::curie("lv2:latency"));
-        t.add(port, "lv2:portProperty",
-              {Term::curie("lv2:reportsLatency"), Term::curie("lv2:integer"),
-               Term::curie("lv2:connectionOptional"), Term::curie("pprop:notOnGUI")});
-        t.add(port, "units:unit", Term::curie("units:frame"));
-        t.close(port);
-
-        const auto hostSwitch = [&](uint32_t index, const char* symbol, const char* name,
-                                    const char* designation, int defaultValue) {
-            const Term p = basicPort(
-                index, {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")}, symbol, name);
-            t.add(p, "lv2:designation", Term::curie(designation));
-            t.add(p, "lv2:default", Term::integer(defaultValue));
-            t.add(p, "lv2:minimum", Term::integer(0));
-            t.add(p, "lv2:maximum", Term::integer(1));
-            t.add(p, "lv2:portProperty",
-                  {Term::curie("lv2:toggled"), Term::curie("lv2:connectionOptional"),
-                   Term::curie("pprop:notOnGUI")});
-            t.close(p);
-        };
-        hostSwitch(ports.freeWheeling(), "freeWheeling", "Free Wheeling", "lv2:freeWheeling", 0);
-        hostSwitch(ports.enabled(), "enabled", "Enabled", "lv2:enabled", 1);
-
-        for (int i = 0; i < cdv::kNumParameters; ++i)
-        {
-            port = t.open(plugin, "lv2:port");
-            t.add(port, "rdf:type", {Term::curie("lv2:InputPort"), Term::curie("lv2:ControlPort")});
-            t.add(port, "lv2:index", Term::integer(ports.parameter(i)));
-            describeParameter(t, port, cdv::kParameterTable[i]);
-            t.close(port);
-        }
-    });
+        });
 }
 
 void writeUi()
 {
-    writeTurtle("ui.ttl", [&](TurtleWriter& t) {
-        const auto ui = Term::uri(cdv::lv2::kUiUri);
-        t.add(ui, "lv2:requiredFeature",
-              {Term::curie("ui:idleInterface"), Term::curie("ui:parent"),
-               Term::uri(kInstanceAccess)});
-        t.add(ui, "lv2:optionalFeature", {Term::curie("ui:resize"), Term::curie("ui:touch")});
-        t.add(ui, "lv2:extensionData", {Term::curie("ui:idleInterface"), Term::curie("ui:resize")});
-        // The editor follows every parameter's port as the host shows it.
-        for (const auto& v : cdv::lv2::kVariants)
-            for (int i = 0; i < cdv::kNumParameters; ++i)
-            {
-                const Term note = t.open(ui, "ui:portNotification");
-                t.add(note, "ui:plugin", Term::uri(v.uri));
-                t.add(note, "lv2:symbol", Term::string(cdv::kParameterTable[i].id));
-                t.add(note, "ui:protocol", Term::curie("ui:floatProtocol"));
-                t.close(note);
-            }
-    });
+    writeTurtle(
+        "ui.ttl",
+        [&](TurtleWriter& t)
+        {
+            const auto ui = Term::uri(cdv::lv2::kUiUri);
+            t.add(ui, "lv2:requiredFeature",
+                  {Term::curie("ui:idleInterface"), Term::curie("ui:parent"),
+                   Term::uri(kInstanceAccess)});
+            t.add(ui, "lv2:optionalFeature", {Term::curie("ui:resize"), Term::curie("ui:touch")});
+            t.add(ui, "lv2:extensionData",
+                  {Term::curie("ui:idleInterface"), Term::curie("ui:resize")});
+            // The editor follows every parameter's port as the host shows it.
+            for (const auto& v : cdv::lv2::kVariants)
+                for (int i = 0; i < cdv::kNumParameters; ++i)
+                {
+                    const Term note = t.open(ui, "ui:portNotification");
+                    t.add(note, "ui:plugin", Term::uri(v.uri));
+                    t.add(note, "lv2:symbol", Term::string(cdv::kParameterTable[i].id));
+                    t.add(note, "ui:protocol", Term::curie("ui:floatProtocol"));
+                    t.close(note);
+                }
+        });
 }
 
 // Each voicing as the AUTO-TARGET button would set it up: the voicing, its recommended
 // clean-up amount, everything else at its default.
 void writePresets()
 {
-    writeTurtle("presets.ttl", [&](TurtleWriter& t) {
-        for (const auto& v : cdv::lv2::kVariants)
-            for (int voicing = 0; voicing < cdv::kNumPresets; ++voicing)
-            {
-                const auto preset = Term::uri(presetUri(v, voicing));
-                t.add(preset, "rdf:type", Term::curie("pset:Preset"));
-                t.add(preset, "lv2:appliesTo", Term::uri(v.uri));
-                t.add(preset, "rdfs:label", Term::string(voicingLabel(voicing)));
-                for (const auto& p : cdv::kParameterTable)
+    writeTurtle("presets.ttl",
+                [&](TurtleWriter& t)
                 {
-                    float value = p.defaultValue;
-                    if (p.parameter == cdv::Parameter::preset)
-                        value = float(voicing);
-                    else if (p.parameter == cdv::Parameter::ns1)
-                        value = cdv::autoNs1Percent(voicing);
-                    const Term port = t.open(preset, "lv2:port");
-                    t.add(port, "lv2:symbol", Term::string(p.id));
-                    t.add(port, "pset:value", Term::decimal(value));
-                    t.close(port);
-                }
-            }
-    });
+                    for (const auto& v : cdv::lv2::kVariants)
+                        for (int voicing = 0; voicing < cdv::kNumPresets; ++voicing)
+                        {
+                            const auto preset = Term::uri(presetUri(v, voicing));
+                            t.add(preset, "rdf:type", Term::curie("pset:Preset"));
+                            t.add(preset, "lv2:appliesTo", Term::uri(v.uri));
+                            t.add(preset, "rdfs:label", Term::string(voicingLabel(voicing)));
+                            for (const auto& p : cdv::kParameterTable)
+                            {
+                                float value = p.defaultValue;
+                                if (p.parameter == cdv::Parameter::preset)
+                                    value = float(voicing);
+                                else if (p.parameter == cdv::Parameter::ns1)
+                                    value = cdv::autoNs1Percent(voicing);
+                                const Term port = t.open(preset, "lv2:port");
+                                t.add(port, "lv2:symbol", Term::string(p.id));
+                                t.add(port, "pset:value", Term::decimal(value));
+                                t.close(port);
+                            }
+                        }
+                });
 }
 } // namespace
 

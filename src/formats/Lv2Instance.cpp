@@ -77,8 +77,8 @@ Instance::Instance(const Variant& variant, double rate, const HostFeatures& feat
     : portMap{variant.channels}, sampleRate(rate),
       maxBlock(int(std::clamp<int64_t>(features.maxBlockLength.value_or(kFallbackMaxBlock), 1,
                                        int64_t(1) << 24))),
-      nominalBlock(features.nominalBlockLength), map(*features.map),
-      numbers(NumberTypes::map(map)), tempo(map)
+      nominalBlock(features.nominalBlockLength), map(*features.map), numbers(NumberTypes::map(map)),
+      tempo(map)
 {
     const auto urid = [this](const char* uri) { return map.map(map.handle, uri); };
     atomString = urid(LV2_ATOM__String);

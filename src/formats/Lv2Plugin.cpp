@@ -84,15 +84,15 @@ const void* extensionData(const char* uri)
 
 LV2_Descriptor descriptorOf(const Variant& variant)
 {
-    return {variant.uri, instantiate, connectPort, activate, run, deactivate, cleanup,
-            extensionData};
+    return {variant.uri, instantiate, connectPort, activate,
+            run,         deactivate,  cleanup,     extensionData};
 }
 } // namespace
 
 const LV2_Descriptor* pluginDescriptor(uint32_t index)
 {
-    static const std::array<LV2_Descriptor, kNumVariants> descriptors{
-        descriptorOf(kVariants[0]), descriptorOf(kVariants[1])};
+    static const std::array<LV2_Descriptor, kNumVariants> descriptors{descriptorOf(kVariants[0]),
+                                                                      descriptorOf(kVariants[1])};
     return index < descriptors.size() ? &descriptors[index] : nullptr;
 }
 } // namespace cdv::lv2

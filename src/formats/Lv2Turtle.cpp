@@ -39,9 +39,8 @@ TurtleWriter::TurtleWriter(std::FILE* fileIn,
 {
     for (const auto& [name, uri] : prefixes)
         serd_env_set_prefix_from_strings(env, bytes(name), bytes(uri));
-    writer = serd_writer_new(SERD_TURTLE,
-                             SerdStyle(SERD_STYLE_ABBREVIATED | SERD_STYLE_CURIED), env,
-                             nullptr, sink, file);
+    writer = serd_writer_new(SERD_TURTLE, SerdStyle(SERD_STYLE_ABBREVIATED | SERD_STYLE_CURIED),
+                             env, nullptr, sink, file);
     for (const auto& [name, uri] : prefixes)
     {
         const SerdNode n = serd_node_from_string(SERD_LITERAL, bytes(name));
@@ -60,8 +59,7 @@ TurtleWriter::~TurtleWriter()
 SerdNode TurtleWriter::node(const Term& term) const
 {
     if (term.anonymous > 0)
-        return serd_node_from_string(SERD_BLANK,
-                                     bytes(blankNames[size_t(term.anonymous - 1)]));
+        return serd_node_from_string(SERD_BLANK, bytes(blankNames[size_t(term.anonymous - 1)]));
     return serd_node_from_string(term.type, bytes(term.text));
 }
 

@@ -24,7 +24,10 @@ struct Term
     static Term uri(std::string u) { return {SERD_URI, std::move(u), {}, 0}; }
     static Term curie(std::string c) { return {SERD_CURIE, std::move(c), {}, 0}; }
     static Term string(std::string s) { return {SERD_LITERAL, std::move(s), {}, 0}; }
-    static Term integer(long long v) { return {SERD_LITERAL, std::to_string(v), kXsd + "integer", 0}; }
+    static Term integer(long long v)
+    {
+        return {SERD_LITERAL, std::to_string(v), kXsd + "integer", 0};
+    }
     static Term decimal(double v);
 };
 

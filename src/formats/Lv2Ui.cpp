@@ -134,8 +134,7 @@ class EmbeddedEditor final : public juce::Component, private juce::ComponentList
 public:
     EmbeddedEditor(CindervaleAudioProcessor& processorIn, void* parent,
                    const LV2UI_Resize* resizeIn)
-        : processor(processorIn), resize(resizeIn),
-          editor(processor.createEditorIfNeeded())
+        : processor(processorIn), resize(resizeIn), editor(processor.createEditorIfNeeded())
     {
         setOpaque(true);
         if (editor == nullptr)
@@ -210,8 +209,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    auto* dsp = static_cast<Instance*>(
-        const_cast<void*>(featureData(features, LV2_INSTANCE_ACCESS_URI)));
+    auto* dsp =
+        static_cast<Instance*>(const_cast<void*>(featureData(features, LV2_INSTANCE_ACCESS_URI)));
     void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
     if (dsp == nullptr || parent == nullptr || widget == nullptr)
         return nullptr; // the editor works on the plug-in instance, inside the host's window

@@ -1,5 +1,6 @@
 #include "ArdourRun.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,7 @@ Records ArdourRun::session(const std::string& name, const std::string& mode,
             << CINDERVALE_ARDOUR_LUA << " '" << job << "' > '" << log << "' 2> '" << records
             << "' < /dev/null";
     const int status = std::system(command.str().c_str());
+    logs.push_back(tag + "\t" + log);
 
     Records result;
     bool done = false;
@@ -145,5 +147,24 @@ Records ArdourRun::session(const std::string& name, const std::string& mode,
                                  ")\n" + errors + "see " + records + " and " + log);
     }
     return result;
+}
+std::vector<std::string> ArdourRun::logProblems() const
+{
+    std::vector<std::string> problems;
+    for (const auto& entry : logs)
+    {
+        const auto tab = entry.find('\t');
+        std::ifstream in(entry.substr(tab + 1));
+        for (std::string line; std::getline(in, line);)
+        {
+            std::string lower = line;
+            for (auto& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (lower.find("warning") != std::string::npos ||
+                lower.find("error") != std::string::npos)
+                problems.push_back(entry.substr(0, tab) + ": " + line);
+        }
+    }
+    return problems;
 }
 } // namespace cdvdaw

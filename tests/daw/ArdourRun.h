@@ -39,6 +39,10 @@ public:
 
     const std::string& folder() const { return root; }
 
+    // The lines of every run's output so far that report a warning or an error, as Ardour's
+    // log window would show them (the run's name first).
+    std::vector<std::string> logProblems() const;
+
 private:
     std::string environment() const;
     static std::string vst3Bundle();
@@ -47,5 +51,6 @@ private:
     std::string root;
     int runs = 0;
     bool failed = false;
+    std::vector<std::string> logs; // tag and path of each run's output
 };
 } // namespace cdvdaw

@@ -6,8 +6,8 @@
 #include "ArdourRun.h"
 #include "WavFile.h"
 
-#include "processor/CindervaleAudioProcessor.h"
 #include "engine/Voicings.h"
+#include "processor/CindervaleAudioProcessor.h"
 #include "processor/PresetNames.h"
 #include "signals/PluckedGuitar.h"
 
@@ -38,8 +38,9 @@ enum class Setting
     defaults,
     values,
     bypass,
-    voicing,      // a voicing set up by hand as its factory preset sets it
-    factoryPreset // the same voicing's factory preset, loaded by its name
+    voicing,       // a voicing set up by hand as its factory preset sets it
+    factoryPreset, // the same voicing's factory preset, loaded by its name
+    automated      // the values, with Aggression automated over the phrase
 };
 
 // The voicing of the factory preset cases, and the name a host lists it by.
@@ -59,7 +60,8 @@ struct TrackCase
 
     std::string name() const
     {
-        static const char* settings[] = {"defaults", "values", "bypass", "voicing", "factory"};
+        static const char* settings[] = {"defaults", "values",  "bypass",
+                                         "voicing",  "factory", "automated"};
         return format + (channels == 1 ? "-mono-" : "-stereo-") +
                (stereoPlugin ? "stereoplug-" : "") + settings[int(setting)];
     }
@@ -86,6 +88,8 @@ std::vector<TrackCase> allCases()
     for (int channels : {1, 2})
         for (Setting s : {Setting::voicing, Setting::factoryPreset})
             cases.push_back({"LV2", channels, s});
+    for (const char* format : {"VST3", "LV2"})
+        cases.push_back({format, 2, Setting::automated});
     cases.push_back({"LV2", 1, Setting::defaults, true});
     cases.push_back({"LV2", 1, Setting::values, true});
     return cases;
@@ -146,7 +150,7 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     lua << std::setprecision(9) << "{";
     const auto label = [&](const char* id)
     { return reference.apvts.getParameter(id)->getName(64).toStdString(); };
-    if (c.setting == Setting::values)
+    if (c.setting == Setting::values || c.setting == Setting::automated)
     {
         // By its name where Ardour lists the names (LV2); Ardour 7.3 lists no names for a
         // VST3 parameter, so there the voicing's step value.
@@ -174,6 +178,17 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
                          cdv::autoNs1Percent(kFactoryVoicing))
             << "}";
     lua << "}";
+    return lua.str();
+}
+
+// Aggression from Soft to Bite over the phrase, in the units Ardour shows.
+std::string automationFor(const TrackCase& c, const CindervaleAudioProcessor& reference)
+{
+    auto* p = reference.apvts.getParameter("aggression");
+    std::ostringstream lua;
+    lua << std::setprecision(9) << ", automate = {\"" << p->getName(64).toStdString() << "\", {{"
+        << int(kLeadSeconds * kRate) << ", " << hostUnits(c, *p, 10.0f) << "}, {"
+        << int((kLeadSeconds + kPhraseSeconds) * kRate) << ", " << hostUnits(c, *p, 90.0f) << "}}}";
     return lua.str();
 }
 
@@ -236,6 +251,8 @@ protected:
                    << (c.setting == Setting::factoryPreset
                            ? ", preset = \"" + factoryPresetName() + "\""
                            : std::string())
+                   << (c.setting == Setting::automated ? automationFor(c, *reference)
+                                                       : std::string())
                    << "}, ";
         tracks << "}";
 
@@ -368,26 +385,27 @@ TEST_F(ArdourSession, TwoFreshSessionsRenderTheSame)
 TEST_F(ArdourSession, ArdourShowsThePluginsValues)
 {
     for (const auto& c : allCases())
-        for (const auto& [stage, render, afterSetting] :
-             {std::tuple{"added", &before, false}, std::tuple{"before", &before, true},
-              std::tuple{"reopened", &reopened, true}})
-        {
-            const auto expected = expectedValues(c, *reference, afterSetting);
-            std::map<std::string, float> shown;
-            for (const auto& r : render->records.all("param"))
-                if (r.size() >= 7 && r[1] == stage && r[2] == c.name())
-                {
-                    EXPECT_EQ(r[6], "true") << c.name() << " " << stage << ": " << r[4];
-                    shown[r[4]] = std::stof(r[5]);
-                }
-            for (const auto& [label, value] : expected)
+        if (c.setting != Setting::automated) // the automation sets what Ardour shows
+            for (const auto& [stage, render, afterSetting] :
+                 {std::tuple{"added", &before, false}, std::tuple{"before", &before, true},
+                  std::tuple{"reopened", &reopened, true}})
             {
-                ASSERT_EQ(shown.count(label), 1u)
-                    << c.name() << " " << stage << ": Ardour shows no control " << label;
-                EXPECT_NEAR(shown[label], value, 1e-4f)
-                    << c.name() << " " << stage << ": " << label;
+                const auto expected = expectedValues(c, *reference, afterSetting);
+                std::map<std::string, float> shown;
+                for (const auto& r : render->records.all("param"))
+                    if (r.size() >= 7 && r[1] == stage && r[2] == c.name())
+                    {
+                        EXPECT_EQ(r[6], "true") << c.name() << " " << stage << ": " << r[4];
+                        shown[r[4]] = std::stof(r[5]);
+                    }
+                for (const auto& [label, value] : expected)
+                {
+                    ASSERT_EQ(shown.count(label), 1u)
+                        << c.name() << " " << stage << ": Ardour shows no control " << label;
+                    EXPECT_NEAR(shown[label], value, 1e-4f)
+                        << c.name() << " " << stage << ": " << label;
+                }
             }
-        }
 }
 
 // Known limitation of the host: Ardour 7.3 fills a parameter's named points for LV2 (and
@@ -430,8 +448,18 @@ TEST_F(ArdourSession, AFactoryPresetPlaysAsItsValuesSetByHand)
         const TrackCase byHand{"LV2", channels, Setting::voicing};
         const TrackCase preset{"LV2", channels, Setting::factoryPreset};
         for (int ch = 0; ch < channels; ++ch)
-            EXPECT_EQ(before.audio[preset.name()][size_t(ch)], before.audio[byHand.name()][size_t(ch)])
+            EXPECT_EQ(before.audio[preset.name()][size_t(ch)],
+                      before.audio[byHand.name()][size_t(ch)])
                 << preset.name() << " channel " << ch;
     }
+}
+// Ardour shows its log to the user, who looks there for real faults: setting, automating,
+// saving and reopening leave nothing in it.
+TEST_F(ArdourSession, TheLogStaysClean)
+{
+    std::string shown;
+    for (const auto& line : run->logProblems())
+        shown += line + "\n";
+    EXPECT_TRUE(shown.empty()) << shown;
 }
 } // namespace

@@ -103,6 +103,32 @@ function plugin_label_matches(plugin, port, label)
 	return plugin:parameter_label(port) == label
 end
 
+-- Draws an automation line through the points ({sample, value} pairs) of the control with this
+-- label and plays it.
+function automate_parameter(track, proc, label, points)
+	local plugin = proc:to_insert():plugin(0)
+	local n = 0
+	while true do
+		local port, refs = plugin:nth_parameter(n, false)
+		if not refs[2] then break end
+		if plugin:parameter_is_input(port) and plugin_label_matches(plugin, port, label) then
+			local list = ARDOUR.LuaAPI.plugin_automation(proc, n)
+			if list:isnil() then fail(track:name() .. ": no automation for " .. label) end
+			list:clear_list()
+			for _, p in ipairs(points) do
+				list:add(Temporal.timepos_t(p[1]), p[2], false, true)
+			end
+			local control = proc:to_automatable():automation_control(
+				Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port), false)
+			if control:isnil() then fail(track:name() .. ": no automation control for " .. label) end
+			control:set_automation_state(ARDOUR.AutoState.Play)
+			return
+		end
+		n = n + 1
+	end
+	fail(track:name() .. ": no control labelled " .. label)
+end
+
 -- Loads one of the plug-in's presets by the name Ardour lists it under.
 function load_preset(track, proc, label)
 	local insert = proc:to_insert()
@@ -156,6 +182,7 @@ local function render()
 				set_parameter(track, proc, kv[1], kv[2])
 			end
 			if t.preset then load_preset(track, proc, t.preset) end
+			if t.automate then automate_parameter(track, proc, t.automate[1], t.automate[2]) end
 		end
 		let_cycles_run()
 	end

@@ -69,15 +69,15 @@ LilvHost::Instance::Instance(LilvHost& hostIn, const LilvPlugin* pluginIn, doubl
     if (blockOptions != BlockOptions::none)
     {
         const bool wide = blockOptions != BlockOptions::int32;
-        const LV2_URID type = host.map(blockOptions == BlockOptions::long64 ? LV2_ATOM__Long
-                                                                            : LV2_ATOM__Int);
+        const LV2_URID type =
+            host.map(blockOptions == BlockOptions::long64 ? LV2_ATOM__Long : LV2_ATOM__Int);
         const uint32_t size = wide ? 8 : 4;
         // A 4-byte value is the first half of the 8-byte slot on this little-endian machine.
         for (int i = 0; i < 2; ++i)
-            options.push_back({LV2_OPTIONS_INSTANCE, 0,
-                               host.map(i == 0 ? LV2_BUF_SIZE__maxBlockLength
-                                               : LV2_BUF_SIZE__nominalBlockLength),
-                               size, type, &blockLength[i]});
+            options.push_back(
+                {LV2_OPTIONS_INSTANCE, 0,
+                 host.map(i == 0 ? LV2_BUF_SIZE__maxBlockLength : LV2_BUF_SIZE__nominalBlockLength),
+                 size, type, &blockLength[i]});
     }
     options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
 
@@ -107,7 +107,7 @@ LilvHost::Instance::Instance(LilvHost& hostIn, const LilvPlugin* pluginIn, doubl
         else if (lilv_port_is_a(plugin, port, atomClass))
             lilv_instance_connect_port(instance, i,
                                        lilv_port_is_a(plugin, port, inputClass) ? eventsIn.data()
-                                                                               : eventsOut.data());
+                                                                                : eventsOut.data());
     }
     lilv_node_free(controlClass);
     lilv_node_free(atomClass);

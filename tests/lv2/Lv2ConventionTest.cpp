@@ -103,7 +103,8 @@ TEST(Lv2Convention, SharedAndAliasedBuffersChangeNothing)
 {
     constexpr int block = 512;
     constexpr int blocks = int(4.0 * kRate) / block;
-    const auto pluck = [](size_t i) {
+    const auto pluck = [](size_t i)
+    {
         const double t = double(i) / kRate;
         return t < 1.0 ? float(0.5 * std::sin(2.0 * M_PI * 164.8 * t) * std::exp(-3.0 * t)) : 0.0f;
     };
@@ -149,7 +150,8 @@ TEST(Lv2Convention, SharedAndAliasedBuffersChangeNothing)
 // same samples.
 TEST(Lv2Convention, BlockLengthsInAnyWidth)
 {
-    const auto render = [](LilvHost::BlockOptions options, int maxBlock, int cycle) {
+    const auto render = [](LilvHost::BlockOptions options, int maxBlock, int cycle)
+    {
         auto p = host().instantiate(kMono, kRate, maxBlock, options);
         EXPECT_TRUE(p->valid());
         std::vector<float> in(static_cast<size_t>(cycle)), out(static_cast<size_t>(cycle));

@@ -3,10 +3,10 @@
 // how it follows a value the host shows on a port, with nothing running the plug-in.
 // Needs a display (ctest runs it under xvfb-run); the pointer is moved with XTest, as a user's
 // hand would move it.
+#include "formats/Lv2Ui.h"
 #include "formats/Lv2Instance.h"
 #include "formats/Lv2Layout.h"
 #include "formats/Lv2Plugin.h"
-#include "formats/Lv2Ui.h"
 
 #include "../editor/EditorTestAccess.h"
 
@@ -92,7 +92,8 @@ protected:
         ui = uiDescriptor->instantiate(uiDescriptor, cdv::lv2::kStereoUri, "", Host::write, &host,
                                        &widget, uiFeatures);
         ASSERT_NE(ui, nullptr);
-        XSetErrorHandler(ignoreXError); // the framework installed its own when it opened the display
+        XSetErrorHandler(
+            ignoreXError); // the framework installed its own when it opened the display
         idle = static_cast<const LV2UI_Idle_Interface*>(
             uiDescriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idle, nullptr);
@@ -150,10 +151,7 @@ protected:
         pump(3);
     }
 
-    uint32_t portOf(cdv::Parameter p) const
-    {
-        return cdv::lv2::PortMap{2}.parameter(int(p));
-    }
+    uint32_t portOf(cdv::Parameter p) const { return cdv::lv2::PortMap{2}.parameter(int(p)); }
     cdv::lv2::Instance& instance() { return *static_cast<cdv::lv2::Instance*>(dsp); }
 
     Host host;
@@ -199,7 +197,8 @@ TEST_F(Lv2UiTest, ADragIsOneTouchWithItsValues)
     const float after = instance().realValue(int(cdv::Parameter::delayMix));
     EXPECT_NE(after, before) << "the drag did not move the control";
     expectGesture(host.calls, portOf(cdv::Parameter::delayMix), after);
-    EXPECT_GE(host.calls.size(), 4u) << "values are written while the drag goes on, not only at the end";
+    EXPECT_GE(host.calls.size(), 4u)
+        << "values are written while the drag goes on, not only at the end";
 }
 
 TEST_F(Lv2UiTest, AClickIsOneTouchWithTheNewValue)
@@ -223,7 +222,8 @@ TEST_F(Lv2UiTest, TheEditorFollowsPortValuesTheHostShows)
     {
         cdv::Parameter parameter;
         float value;
-    } cases[] = {{cdv::Parameter::ns1, 42.5f}, {cdv::Parameter::preset, 7.0f},
+    } cases[] = {{cdv::Parameter::ns1, 42.5f},
+                 {cdv::Parameter::preset, 7.0f},
                  {cdv::Parameter::reverbOn, 0.0f}};
     for (const auto& c : cases)
     {
