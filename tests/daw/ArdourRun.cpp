@@ -116,7 +116,9 @@ Records ArdourRun::session(const std::string& name, const std::string& mode,
             << CINDERVALE_ARDOUR_LUA << " '" << job << "' > '" << log << "' 2> '" << records
             << "' < /dev/null";
     const int status = std::system(command.str().c_str());
+    // What the tool prints on either stream, besides the script's records.
     logs.push_back(tag + "\t" + log);
+    logs.push_back(tag + "\t" + records);
 
     Records result;
     bool done = false;

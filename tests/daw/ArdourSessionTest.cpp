@@ -457,9 +457,13 @@ TEST_F(ArdourSession, AFactoryPresetPlaysAsItsValuesSetByHand)
 // saving and reopening leave nothing in it.
 TEST_F(ArdourSession, TheLogStaysClean)
 {
+    // Ardour's own notice at every session load when no General MIDI synth is installed; it
+    // has nothing to do with the plug-ins.
+    const std::string ardoursOwn = "Falling back to Reasonable Synth for Midi Audition";
     std::string shown;
     for (const auto& line : run->logProblems())
-        shown += line + "\n";
+        if (line.find(ardoursOwn) == std::string::npos)
+            shown += line + "\n";
     EXPECT_TRUE(shown.empty()) << shown;
 }
 } // namespace

@@ -131,10 +131,10 @@ end
 
 -- Loads one of the plug-in's presets by the name Ardour lists it under.
 function load_preset(track, proc, label)
-	local insert = proc:to_insert()
-	local preset = insert:plugin(0):preset_by_label(label)
-	if preset == nil or preset:isnil() then fail(track:name() .. ": no preset named " .. label) end
-	if not insert:load_preset(preset) then fail(track:name() .. ": Ardour could not load " .. label) end
+	local plugin = proc:to_insert():plugin(0)
+	local preset = plugin:preset_by_label(label)
+	if preset == nil then fail(track:name() .. ": no preset named " .. label) end
+	if not plugin:load_preset(preset) then fail(track:name() .. ": Ardour could not load " .. label) end
 end
 
 local function prepare()
