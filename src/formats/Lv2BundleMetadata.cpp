@@ -138,7 +138,12 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
             scalePoint(i, cdv::kPresetNames[i]);
         break;
     case Kind::toggle:
-        t.add(port, "lv2:portProperty", {Term::curie("lv2:toggled"), Term::curie("lv2:integer")});
+        // Named states as well, so that hosts can show and read "Off" and "On".
+        t.add(port, "lv2:portProperty",
+              {Term::curie("lv2:toggled"), Term::curie("lv2:integer"),
+               Term::curie("lv2:enumeration")});
+        scalePoint(0, "Off");
+        scalePoint(1, "On");
         break;
     case Kind::number:
         t.add(port, "pprop:rangeSteps",

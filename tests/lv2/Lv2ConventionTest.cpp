@@ -205,8 +205,21 @@ TEST(Lv2Convention, PortsAreDescribedFromTheParameterTable)
             const bool isChoice = p.kind == cdv::ParameterKind::choice;
             const bool isToggle = p.kind == cdv::ParameterKind::toggle;
             EXPECT_EQ(lilv_port_has_property(plugin, port, integer), isChoice || isToggle);
-            EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isChoice);
+            EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isChoice || isToggle);
             EXPECT_EQ(lilv_port_has_property(plugin, port, toggled), isToggle);
+            if (isToggle)
+            {
+                LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+                std::map<float, std::string> labels;
+                LILV_FOREACH(scale_points, i, points)
+                {
+                    const LilvScalePoint* point = lilv_scale_points_get(points, i);
+                    labels[lilv_node_as_float(lilv_scale_point_get_value(point))] =
+                        lilv_node_as_string(lilv_scale_point_get_label(point));
+                }
+                lilv_scale_points_free(points);
+                EXPECT_EQ(labels, (std::map<float, std::string>{{0.0f, "Off"}, {1.0f, "On"}}));
+            }
             if (isChoice)
             {
                 LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
