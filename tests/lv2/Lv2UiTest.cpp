@@ -66,9 +66,18 @@ struct Host
 class Lv2UiTest : public ::testing::Test
 {
 protected:
+    // One connection for the whole run: a virtual display whose last client leaves resets
+    // itself, and refuses connections while it does.
+    static void SetUpTestSuite() { display = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        display = nullptr;
+    }
+
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no display";
         XSetErrorHandler(ignoreXError);
         const LV2_Feature mapFeature{LV2_URID__map, &map};
@@ -112,11 +121,8 @@ protected:
         }
         if (dsp != nullptr)
             dspDescriptor->cleanup(dsp);
-        if (display != nullptr)
-        {
+        if (display != nullptr && parent != 0)
             XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
     }
 
     // The host's UI thread at work: idle calls, as hosts make them many times a second.
@@ -157,7 +163,7 @@ protected:
     Host host;
     LV2_URID_Map map{&host, Host::map};
     LV2UI_Touch touch{&host, Host::touch};
-    Display* display = nullptr;
+    static inline Display* display = nullptr;
     Window parent = 0;
     const LV2_Descriptor* dspDescriptor = nullptr;
     LV2_Handle dsp = nullptr;
