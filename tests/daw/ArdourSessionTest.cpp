@@ -36,7 +36,9 @@ enum class Setting
 {
     defaults,
     values,
-    bypass
+    bypass,
+    program,      // the values, then a factory preset loaded by its name
+    programByHand // the values, then the preset's settings one by one
 };
 
 struct TrackCase
@@ -47,7 +49,7 @@ struct TrackCase
 
     std::string name() const
     {
-        static const char* settings[] = {"defaults", "values", "bypass"};
+        static const char* settings[] = {"defaults", "values", "bypass", "program", "by-hand"};
         return format + (channels == 1 ? "-mono-" : "-stereo-") + settings[int(setting)];
     }
 };
@@ -63,6 +65,19 @@ const RealValue kValues[] = {{"ns1", 60.0f},      {"quality", 80.0f},   {"aggres
                              {"leveler", 70.0f},  {"output", -3.0f},    {"reverb_mix", 40.0f},
                              {"reverb_on", 1.0f}, {"delay_mix", 30.0f}, {"delay_on", 0.0f}};
 
+// The factory preset of the program cases, by the name Ardour lists it under: the voicing as
+// the editor's box names it.
+constexpr int kProgram = 9;
+std::string presetLabel(int voicing)
+{
+    return std::to_string(voicing + 1) + ".  " + cdv::kPresetNames[voicing];
+}
+
+bool isProgramCase(const TrackCase& c)
+{
+    return c.setting == Setting::program || c.setting == Setting::programByHand;
+}
+
 std::vector<TrackCase> allCases()
 {
     std::vector<TrackCase> cases;
@@ -70,6 +85,9 @@ std::vector<TrackCase> allCases()
         for (int channels : {1, 2})
             for (Setting s : {Setting::defaults, Setting::values, Setting::bypass})
                 cases.push_back({format, channels, s});
+    // The VST3's factory presets as Ardour reads them (the LV2's are the LV2 side's).
+    cases.push_back({"VST3", 2, Setting::program});
+    cases.push_back({"VST3", 2, Setting::programByHand});
     return cases;
 }
 
@@ -112,6 +130,13 @@ expectedValues(const TrackCase& c, const CindervaleAudioProcessor& reference, bo
     }
     if (c.setting == Setting::bypass)
         set("bypass", 1.0f);
+    if (isProgramCase(c))
+    {
+        // The preset's settings replace the values set before: its voicing, its AUTO
+        // clean-up amount and every other parameter's default.
+        set("preset", float(kProgram));
+        set("ns1", cdv::autoNs1Percent(kProgram));
+    }
     return values;
 }
 
@@ -122,7 +147,7 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     lua << std::setprecision(9) << "{";
     const auto label = [&](const char* id)
     { return reference.apvts.getParameter(id)->getName(64).toStdString(); };
-    if (c.setting == Setting::values)
+    if (c.setting == Setting::values || isProgramCase(c))
     {
         // By its name where Ardour lists the names (LV2); Ardour 7.3 lists no names for a
         // VST3 parameter, so there the voicing's step value.
@@ -143,6 +168,17 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
         lua << "{\"" << label("bypass") << "\", "
             << hostUnits(c, *reference.apvts.getParameter("bypass"), 1.0f) << "}";
     lua << "}";
+    if (c.setting == Setting::program)
+        lua << ", program = \"" << presetLabel(kProgram) << "\"";
+    if (c.setting == Setting::programByHand)
+    {
+        // Every parameter to the preset's setting, as Ardour shows it.
+        const auto values = expectedValues(c, reference, true);
+        lua << ", after = {";
+        for (const auto& [name, value] : values)
+            lua << "{\"" << name << "\", " << value << "}, ";
+        lua << "}";
+    }
     return lua.str();
 }
 
@@ -385,5 +421,56 @@ TEST_F(ArdourSession, PresetShowsTheTwelveVoicingNames)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected) << c.name();
     }
+}
+// The VST3's factory presets are the twelve voicings, in their order, which Ardour holds under
+// the names the editor gives them, and not as the user's own.
+TEST_F(ArdourSession, ArdourListsTheTwelveVoicingsAsFactoryPresets)
+{
+    std::vector<std::string> expected;
+    for (int voicing = 0; voicing < cdv::kNumPresetNames; ++voicing)
+        expected.push_back(presetLabel(voicing));
+    for (const auto& c : allCases())
+    {
+        if (c.format != "VST3")
+            continue;
+        std::vector<std::string> listed;
+        for (const auto& r : before.records.all("preset"))
+            if (r.size() == 5 && r[1] == c.name())
+            {
+                EXPECT_EQ(r[2], std::to_string(listed.size())) << c.name() << ": " << r[3];
+                EXPECT_EQ(r[4], "false") << c.name() << ": " << r[3] << " is a user preset";
+                listed.push_back(r[3]);
+            }
+        EXPECT_EQ(listed, expected) << c.name();
+        if (c.setting == Setting::program)
+        {
+            const auto loaded = before.records.first("loaded", c.name());
+            ASSERT_EQ(loaded.size(), 4u) << c.name();
+            EXPECT_EQ(loaded[2], presetLabel(kProgram));
+            EXPECT_EQ(loaded[3], "false");
+        }
+    }
+}
+
+// Loading a factory preset by its name, after other values were set, sounds exactly as setting
+// the preset's values by hand. (ArdourShowsThePluginsValues checks the values Ardour shows
+// after the load, and after reopening the session.)
+TEST_F(ArdourSession, FactoryPresetRendersAsItsSettingsByHand)
+{
+    TrackCase loaded{"VST3", 2, Setting::program};
+    TrackCase byHand{"VST3", 2, Setting::programByHand};
+    const auto& a = before.audio[loaded.name()];
+    const auto& b = before.audio[byHand.name()];
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        std::printf("%s vs %s, channel %zu: difference %.1f dB\n", loaded.name().c_str(),
+                    byHand.name().c_str(), ch, differenceDb(a[ch], b[ch]));
+        EXPECT_EQ(a[ch], b[ch]) << "channel " << ch;
+    }
+    // Not the values set before the preset: those sound otherwise.
+    const auto& values = before.audio[TrackCase{"VST3", 2, Setting::values}.name()];
+    EXPECT_GT(differenceDb(a[0], values[0]), -60.0f);
 }
 } // namespace

@@ -1,13 +1,15 @@
 -- Drives Ardour's headless session tool for the real-DAW test. The test writes a prelude that
 -- defines `job` and then runs this file; everything the test reads back is printed to stderr
--- as tab-separated records, one per line ("source", "render", "param", "points", "io", "done").
+-- as tab-separated records, one per line ("source", "render", "param", "points", "preset",
+-- "loaded", "io", "done").
 --
 -- job.mode "prepare": a new session with one audio track per job.tracks entry (strict I/O on,
 --   as Ardour's editor makes them), each holding one region of job.length samples whose
 --   source files the test then fills with its input.
--- job.mode "render": opens the session; with job.add, inserts the plug-in on each track and
---   sets the entry's values; reports every parameter as Ardour sees it, renders each track
---   through the plug-in, and saves when job.save is set.
+-- job.mode "render": opens the session; with job.add, inserts the plug-in on each track, reports
+--   the presets Ardour lists for it, sets the entry's values (set), then loads the preset the
+--   entry names (program) and sets its further values (after); reports every parameter as
+--   Ardour sees it, renders each track through the plug-in, and saves when job.save is set.
 
 local function emit(...)
 	io.stderr:write(table.concat({ ... }, "\t") .. "\n")
@@ -103,6 +105,29 @@ function plugin_label_matches(plugin, port, label)
 	return plugin:parameter_label(port) == label
 end
 
+-- The factory programs Ardour holds for a VST3, by program number (its Lua API lists no
+-- plug-in's presets, but finds each by the URI Ardour gives it): the label and whether Ardour
+-- counts it as the user's own.
+local function report_programs(track, proc, format)
+	if format ~= "VST3" then return end
+	local plugin = proc:to_insert():plugin(0)
+	for n = 0, 127 do
+		local preset = plugin:preset_by_uri(string.format("VST3-P:%s:%04d", plugin:unique_id(), n))
+		if preset and preset.valid then
+			emit("preset", track:name(), n, preset.label, tostring(preset.user))
+		end
+	end
+end
+
+-- Loads a preset by its label, as a musician picks it from Ardour's preset menu.
+local function load_preset(track, proc, label)
+	local plugin = proc:to_insert():plugin(0)
+	local preset = plugin:preset_by_label(label)
+	if not preset or not preset.valid then fail(track:name() .. ": no preset " .. label) end
+	if not plugin:load_preset(preset) then fail(track:name() .. ": Ardour could not load " .. label) end
+	emit("loaded", track:name(), plugin:last_preset().label, tostring(plugin:last_preset().user))
+end
+
 local function prepare()
 	if not create_session(job.dir, job.name, job.rate) then fail("cannot create session") end
 	for _, t in ipairs(job.tracks) do
@@ -144,7 +169,12 @@ local function render()
 				fail("cannot insert the plug-in on " .. t.name)
 			end
 			report_parameters("added", track, proc)
+			report_programs(track, proc, t.format)
 			for _, kv in ipairs(t.set or {}) do
+				set_parameter(track, proc, kv[1], kv[2])
+			end
+			if t.program then load_preset(track, proc, t.program) end
+			for _, kv in ipairs(t.after or {}) do
 				set_parameter(track, proc, kv[1], kv[2])
 			end
 		end
