@@ -78,9 +78,11 @@ bool lastPoint(IParamValueQueue* queue, int32& offset, ParamValue& value)
 
 // The host's parameter changes of a block that selects a factory program, as the component
 // gets them: the program's settings, at the program change's offset, in place of the change
-// itself and of the host's own changes no later than it (the framework's wrapper takes the last
-// point of a queue); a host change after it still follows. Nothing here allocates: it lives on
-// the stack of process.
+// itself and of the host's own changes before it (the framework's wrapper takes the last point
+// of a queue). A host change at the program's offset or after it still follows: a host may
+// queue a value set just after loading the program into the same block at the same offset
+// (Ardour does), and the order within one offset is not known. Nothing here allocates: it
+// lives on the stack of process.
 class ProgramChanges final : public IParameterChanges
 {
 public:
@@ -106,7 +108,7 @@ public:
         const VoicingValues settings = voicingProgramSettings(voicingProgram(value));
         ownCount = 0;
         for (size_t p = 0; p < settings.size(); ++p)
-            if (!hostChangesLater((*ids)[p]))
+            if (!hostKeeps((*ids)[p]))
                 own[(size_t)ownCount++].set((*ids)[p], offset, settings[p]);
         return true;
     }
@@ -183,8 +185,8 @@ private:
         return false;
     }
 
-    // Whether the host changes this parameter after the program change in this block.
-    bool hostChangesLater(ParamID id) const
+    // Whether the host changes this parameter at or after the program change in this block.
+    bool hostKeeps(ParamID id) const
     {
         const int32 count = host->getParameterCount();
         for (int32 i = 0; i < count; ++i)
@@ -193,7 +195,7 @@ private:
             int32 at = 0;
             ParamValue value = 0.0;
             if (queue != nullptr && queue->getParameterId() == id && lastPoint(queue, at, value) &&
-                at > offset)
+                at >= offset)
                 return true;
         }
         return false;
@@ -206,7 +208,7 @@ private:
         const ParamID id = queue->getParameterId();
         if (id == kVoicingProgramId)
             return false;
-        return !setsParameter(id) || hostChangesLater(id);
+        return !setsParameter(id) || hostKeeps(id);
     }
 
     IParameterChanges* host = nullptr;

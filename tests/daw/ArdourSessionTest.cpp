@@ -37,8 +37,9 @@ enum class Setting
     defaults,
     values,
     bypass,
-    program,      // the values, then a factory preset loaded by its name
-    programByHand // the values, then the preset's settings one by one
+    program,       // the values, then a factory preset loaded by its name
+    programByHand, // the values, then the preset's settings one by one
+    programTweaked // the values, then the preset, then one value changed
 };
 
 struct TrackCase
@@ -49,7 +50,8 @@ struct TrackCase
 
     std::string name() const
     {
-        static const char* settings[] = {"defaults", "values", "bypass", "program", "by-hand"};
+        static const char* settings[] = {"defaults", "values",  "bypass",
+                                         "program",  "by-hand", "tweaked"};
         return format + (channels == 1 ? "-mono-" : "-stereo-") + settings[int(setting)];
     }
 };
@@ -73,9 +75,13 @@ std::string presetLabel(int voicing)
     return std::to_string(voicing + 1) + ".  " + cdv::kPresetNames[voicing];
 }
 
+// A change after loading the preset, which the session keeps like any other.
+constexpr float kTweakedOutput = -6.0f;
+
 bool isProgramCase(const TrackCase& c)
 {
-    return c.setting == Setting::program || c.setting == Setting::programByHand;
+    return c.setting == Setting::program || c.setting == Setting::programByHand ||
+           c.setting == Setting::programTweaked;
 }
 
 std::vector<TrackCase> allCases()
@@ -88,6 +94,7 @@ std::vector<TrackCase> allCases()
     // The VST3's factory presets as Ardour reads them (the LV2's are the LV2 side's).
     cases.push_back({"VST3", 2, Setting::program});
     cases.push_back({"VST3", 2, Setting::programByHand});
+    cases.push_back({"VST3", 2, Setting::programTweaked});
     return cases;
 }
 
@@ -137,6 +144,8 @@ expectedValues(const TrackCase& c, const CindervaleAudioProcessor& reference, bo
         set("preset", float(kProgram));
         set("ns1", cdv::autoNs1Percent(kProgram));
     }
+    if (c.setting == Setting::programTweaked)
+        set("output", kTweakedOutput);
     return values;
 }
 
@@ -168,8 +177,11 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
         lua << "{\"" << label("bypass") << "\", "
             << hostUnits(c, *reference.apvts.getParameter("bypass"), 1.0f) << "}";
     lua << "}";
-    if (c.setting == Setting::program)
+    if (c.setting == Setting::program || c.setting == Setting::programTweaked)
         lua << ", program = \"" << presetLabel(kProgram) << "\"";
+    if (c.setting == Setting::programTweaked)
+        lua << ", after = {{\"" << label("output") << "\", "
+            << hostUnits(c, *reference.apvts.getParameter("output"), kTweakedOutput) << "}}";
     if (c.setting == Setting::programByHand)
     {
         // Every parameter to the preset's setting, as Ardour shows it.
@@ -442,7 +454,7 @@ TEST_F(ArdourSession, ArdourListsTheTwelveVoicingsAsFactoryPresets)
                 listed.push_back(r[3]);
             }
         EXPECT_EQ(listed, expected) << c.name();
-        if (c.setting == Setting::program)
+        if (c.setting == Setting::program || c.setting == Setting::programTweaked)
         {
             const auto loaded = before.records.first("loaded", c.name());
             ASSERT_EQ(loaded.size(), 4u) << c.name();

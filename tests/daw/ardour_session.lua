@@ -7,9 +7,10 @@
 --   as Ardour's editor makes them), each holding one region of job.length samples whose
 --   source files the test then fills with its input.
 -- job.mode "render": opens the session; with job.add, inserts the plug-in on each track, reports
---   the presets Ardour lists for it, sets the entry's values (set), then loads the preset the
---   entry names (program) and sets its further values (after); reports every parameter as
---   Ardour sees it, renders each track through the plug-in, and saves when job.save is set.
+--   the presets Ardour lists for it and sets the entry's values (set); a few cycles later loads
+--   the preset the entry names (program) and sets its further values (after); reports every
+--   parameter as Ardour sees it, renders each track through the plug-in, and saves when
+--   job.save is set.
 
 local function emit(...)
 	io.stderr:write(table.concat({ ... }, "\t") .. "\n")
@@ -173,6 +174,13 @@ local function render()
 			for _, kv in ipairs(t.set or {}) do
 				set_parameter(track, proc, kv[1], kv[2])
 			end
+		end
+		let_cycles_run()
+		-- A while after the values are set, as a musician picks a preset; a value set after it
+		-- reaches the plug-in in the same cycle as the preset.
+		for _, t in ipairs(job.tracks) do
+			local track = find_track(t.name)
+			local proc = first_plugin(track)
 			if t.program then load_preset(track, proc, t.program) end
 			for _, kv in ipairs(t.after or {}) do
 				set_parameter(track, proc, kv[1], kv[2])

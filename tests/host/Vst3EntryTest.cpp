@@ -467,9 +467,10 @@ TEST(Vst3EntryTest, FactoryProgramsAreTheTwelveVoicings)
 // Ardour loads a factory program by handing the program change to the controller and, in the
 // next block, to the processor. Both sides then hold the program's settings, the processor
 // reports them to the host, and the audio is that of the same settings made by hand: after
-// other values were set, also in the same block (the program comes after them), with a host
-// change later in the block still taking effect, and while the transport plays (when the
-// framework leaves the processor's values to the blocks).
+// other values were set, also earlier in the same block; with host changes at the program's
+// offset or later in the block still taking effect (a host may queue a value set just after
+// the load at the same offset); and while the transport plays (when the framework leaves the
+// processor's values to the blocks).
 TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
 {
     struct Case
@@ -492,12 +493,14 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
     {
         const int program = c.program;
         const bool laterHostChange = c.laterHostChange, playing = c.playing;
-        SCOPED_TRACE(testing::Message()
-                     << programName(program) << (laterHostChange ? ", NS1 set later" : "")
-                     << (playing ? ", playing" : ""));
+        SCOPED_TRACE(testing::Message() << programName(program)
+                                        << (laterHostChange ? ", host changes at and after it" : "")
+                                        << (playing ? ", playing" : ""));
         const std::vector<ParamValue> settings = programSettings(program);
+        constexpr int32 kProgramOffset = 200;
         constexpr ParamValue kLaterNs1 = 0.8;
-        constexpr int32 kLaterOffset = 100;
+        constexpr int32 kLaterOffset = 300;
+        constexpr ParamValue kSameOffsetDelayMix = 0.6;
 
         RawVst3 byProgram, byHand;
         const std::vector<ParamID> ids = parameterIds(*byProgram.controller);
@@ -535,9 +538,12 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
                 EXPECT_EQ(byProgram.controller->setParamNormalized(programId, programValue),
                           kResultOk);
                 in.add(ids[aggressionIndex], 0, 0.1);
-                in.add(programId, 0, programValue);
+                in.add(programId, kProgramOffset, programValue);
                 if (laterHostChange)
+                {
                     in.add(ids[ns1Index], kLaterOffset, kLaterNs1);
+                    in.add(ids[delayMixIndex], kProgramOffset, kSameOffsetDelayMix);
+                }
             }
             data.inputParameterChanges = &in;
             data.outputParameterChanges = &out;
@@ -557,7 +563,10 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
                     in.add(ids[(size_t)i], 0, settings[(size_t)i]);
                 }
                 if (laterHostChange)
+                {
                     in.add(ids[ns1Index], kLaterOffset, kLaterNs1);
+                    in.add(ids[delayMixIndex], kProgramOffset, kSameOffsetDelayMix);
+                }
             }
             data.inputParameterChanges = &in;
             if (playing)
@@ -583,7 +592,7 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
         auto reported = held[(size_t)kProgramBlock * 2 + 1]->lastValues();
         for (int i = 0; i < kNumParameters; ++i)
         {
-            const bool hostsOwn = laterHostChange && i == ns1Index;
+            const bool hostsOwn = laterHostChange && (i == ns1Index || i == delayMixIndex);
             EXPECT_EQ(reported.count(ids[(size_t)i]), hostsOwn ? 0u : 1u)
                 << kParameters[i].name << " reported";
             if (!hostsOwn && reported.count(ids[(size_t)i]) == 1)
