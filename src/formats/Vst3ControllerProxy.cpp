@@ -180,7 +180,7 @@ public:
             return controller->setParamNormalized(id, value);
         // The controller takes the program's settings at once (the processor takes them from
         // the change in its next block and reports them back to the host). Selecting the same
-        // program again sets them again: that is how a musician undoes his changes to it.
+        // program again sets them again: that is how a musician undoes their changes to it.
         const int program = voicingProgram(value);
         programValue.store(voicingProgramValue(program));
         const VoicingValues settings = voicingProgramSettings(program);

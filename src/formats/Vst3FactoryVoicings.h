@@ -1,11 +1,12 @@
 #pragma once
 
-// The twelve voicings as the VST3's factory programs. VST3 hosts list a plug-in's factory
-// presets only from a program-change parameter and the program list of its unit (Ardour reads
-// nothing else as factory presets), and the framework's wrapper has neither while the
-// processor keeps its one nameless program. So the proxies add them: the controller proxy a
-// program-change parameter behind the eleven and the list of names, the component proxy the
-// program's settings in the block that carries the change.
+// The twelve voicings as the VST3's factory programs. Ardour and the framework's own host list
+// a VST3's factory presets only from a program-change parameter, by the program list of its
+// unit or else by the parameter's step names (preset files they read only from folders outside
+// the bundle, as the user's or the system's), and the framework's wrapper has no such
+// parameter while the processor keeps its one nameless program. So the proxies add them: the
+// controller proxy a program-change parameter behind the eleven and the list of names, the
+// component proxy the program's settings in the block that carries the change.
 #include "Vst3Interfaces.h"
 
 #include "engine/ParameterTable.h"
