@@ -95,7 +95,7 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     setLookAndFeel(&editorLookAndFeel);
 
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
-        presetBox.addItem(juce::String(i + 1) + ".  " + cdv::kPresetNames[i], i + 1);
+        presetBox.addItem(cdv::voicingLabel(i), i + 1);
     addAndMakeVisible(presetBox);
     presetAttachment = std::make_unique<ComboBoxAttachment>(apvts, ids::preset, presetBox);
 

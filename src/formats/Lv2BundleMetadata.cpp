@@ -79,12 +79,6 @@ std::string presetUri(const Variant& v, int voicing)
     return std::string(v.uri) + ":preset:" + std::to_string(voicing + 1);
 }
 
-// How hosts list a voicing: numbered from 1 as the editor numbers them.
-std::string voicingLabel(int voicing)
-{
-    return std::to_string(voicing + 1) + ". " + cdv::kPresetNames[voicing];
-}
-
 void writeManifest(const std::string& library)
 {
     writeTurtle("manifest.ttl",
@@ -326,7 +320,7 @@ void writePresets()
                             const auto preset = Term::uri(presetUri(v, voicing));
                             t.add(preset, "rdf:type", Term::curie("pset:Preset"));
                             t.add(preset, "lv2:appliesTo", Term::uri(v.uri));
-                            t.add(preset, "rdfs:label", Term::string(voicingLabel(voicing)));
+                            t.add(preset, "rdfs:label", Term::string(cdv::voicingLabel(voicing)));
                             for (const auto& p : cdv::kParameterTable)
                             {
                                 float value = p.defaultValue;

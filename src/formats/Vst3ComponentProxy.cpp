@@ -1,5 +1,14 @@
 #include "Vst3ComponentProxy.h"
 
+#include "Vst3FactoryVoicings.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#pragma GCC diagnostic pop
+
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -15,6 +24,199 @@ using namespace Steinberg::Vst;
 // Buses the proxy keeps track of per direction; a host passing more gets no clamping.
 constexpr int32 kMaxBuses = 16;
 constexpr int32 kUnknownChannels = -1;
+
+// A queue of one point that the proxy hands the component; it lives on the stack of process.
+class PointQueue final : public IParamValueQueue
+{
+public:
+    void set(ParamID idIn, int32 offsetIn, ParamValue valueIn)
+    {
+        id = idIn;
+        offset = offsetIn;
+        value = valueIn;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (sameInterface(interfaceId, FUnknown::iid) ||
+            sameInterface(interfaceId, IParamValueQueue::iid))
+        {
+            *obj = static_cast<IParamValueQueue*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, ParamValue& valueOut) override
+    {
+        if (index != 0)
+            return kResultFalse;
+        sampleOffset = offset;
+        valueOut = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    ParamID id = 0;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+};
+
+bool lastPoint(IParamValueQueue* queue, int32& offset, ParamValue& value)
+{
+    const int32 points = queue != nullptr ? queue->getPointCount() : 0;
+    return points > 0 && queue->getPoint(points - 1, offset, value) == kResultOk;
+}
+
+// The host's parameter changes of a block that selects a factory program, as the component
+// gets them: the program's settings, at the program change's offset, in place of the change
+// itself and of the host's own changes before it (the framework's wrapper takes the last point
+// of a queue). A host change at the program's offset or after it still follows: a host may
+// queue a value set just after loading the program into the same block at the same offset
+// (Ardour does), and the order within one offset is not known. Nothing here allocates: it
+// lives on the stack of process.
+class ProgramChanges final : public IParameterChanges
+{
+public:
+    // False, and nothing to do, when the block selects no program.
+    bool take(IParameterChanges* hostIn, const ParameterIds& idsIn)
+    {
+        host = hostIn;
+        ids = &idsIn;
+        if (host == nullptr)
+            return false;
+        const int32 count = host->getParameterCount();
+        bool found = false;
+        ParamValue value = 0.0;
+        for (int32 i = 0; i < count; ++i)
+        {
+            IParamValueQueue* queue = host->getParameterData(i);
+            if (queue != nullptr && queue->getParameterId() == kVoicingProgramId &&
+                lastPoint(queue, offset, value))
+                found = true;
+        }
+        if (!found)
+            return false;
+        const VoicingValues settings = voicingProgramSettings(voicingProgram(value));
+        ownCount = 0;
+        for (size_t p = 0; p < settings.size(); ++p)
+            if (!hostKeeps((*ids)[p]))
+                own[(size_t)ownCount++].set((*ids)[p], offset, settings[p]);
+        return true;
+    }
+
+    // Tells the host what the program set, as a processor reports its own changes.
+    void report(IParameterChanges* output)
+    {
+        if (output == nullptr)
+            return;
+        for (int32 i = 0; i < ownCount; ++i)
+        {
+            PointQueue& q = own[(size_t)i];
+            int32 sampleOffset = 0;
+            ParamValue value = 0.0;
+            q.getPoint(0, sampleOffset, value);
+            int32 index = 0;
+            if (IParamValueQueue* queue = output->addParameterData(q.getParameterId(), index))
+                queue->addPoint(sampleOffset, value, index);
+        }
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (sameInterface(interfaceId, FUnknown::iid) ||
+            sameInterface(interfaceId, IParameterChanges::iid))
+        {
+            *obj = static_cast<IParameterChanges*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int32 PLUGIN_API getParameterCount() override
+    {
+        int32 kept = 0;
+        const int32 count = host->getParameterCount();
+        for (int32 i = 0; i < count; ++i)
+            if (keeps(host->getParameterData(i)))
+                ++kept;
+        return ownCount + kept;
+    }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        if (index < 0)
+            return nullptr;
+        if (index < ownCount)
+            return &own[(size_t)index];
+        int32 wanted = index - ownCount;
+        const int32 count = host->getParameterCount();
+        for (int32 i = 0; i < count; ++i)
+        {
+            IParamValueQueue* queue = host->getParameterData(i);
+            if (keeps(queue) && wanted-- == 0)
+                return queue;
+        }
+        return nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
+    {
+        return nullptr;
+    }
+
+private:
+    bool setsParameter(ParamID id) const
+    {
+        for (ParamID p : *ids)
+            if (p == id)
+                return true;
+        return false;
+    }
+
+    // Whether the host changes this parameter at or after the program change in this block.
+    bool hostKeeps(ParamID id) const
+    {
+        const int32 count = host->getParameterCount();
+        for (int32 i = 0; i < count; ++i)
+        {
+            IParamValueQueue* queue = host->getParameterData(i);
+            int32 at = 0;
+            ParamValue value = 0.0;
+            if (queue != nullptr && queue->getParameterId() == id && lastPoint(queue, at, value) &&
+                at >= offset)
+                return true;
+        }
+        return false;
+    }
+
+    bool keeps(IParamValueQueue* queue) const
+    {
+        if (queue == nullptr)
+            return false;
+        const ParamID id = queue->getParameterId();
+        if (id == kVoicingProgramId)
+            return false;
+        return !setsParameter(id) || hostKeeps(id);
+    }
+
+    IParameterChanges* host = nullptr;
+    const ParameterIds* ids = nullptr;
+    int32 offset = 0;
+    std::array<PointQueue, kNumParameters> own;
+    int32 ownCount = 0;
+};
 
 class ComponentProxy final : public IComponent, public IAudioProcessor
 {
@@ -49,6 +251,13 @@ public:
             addRef();
             *obj = static_cast<IAudioProcessor*>(this);
             return kResultOk;
+        }
+        // Units and programs are the edit controller's, where the voicings are listed; hosts
+        // ask the component first, whose list holds the processor's one nameless program.
+        if (sameInterface(interfaceId, IUnitInfo::iid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
         }
         // Everything else, the connection point included, is the component's own.
         return component->queryInterface(interfaceId, obj);
@@ -127,12 +336,18 @@ public:
 
     tresult PLUGIN_API process(ProcessData& data) override
     {
+        ProgramChanges programChanges;
+        ProcessData arranged = data;
+        if (programChanges.take(data.inputParameterChanges, parameterIds))
+        {
+            arranged.inputParameterChanges = &programChanges;
+            programChanges.report(data.outputParameterChanges);
+        }
         if (!hasSurplusChannels(data))
-            return processor->process(data);
+            return processor->process(arranged);
 
         std::array<AudioBusBuffers, kMaxBuses> inputs;
         std::array<AudioBusBuffers, kMaxBuses> outputs;
-        ProcessData arranged = data;
         if (data.numInputs > 0)
         {
             clampBuses(data.inputs, data.numInputs, inputChannels, inputs.data());
@@ -230,6 +445,7 @@ private:
     RefCount refs;
     IComponent* const component;
     IAudioProcessor* const processor;
+    const ParameterIds parameterIds = voicingParameterIds();
     ChannelCounts inputChannels;
     ChannelCounts outputChannels;
 };

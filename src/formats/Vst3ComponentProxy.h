@@ -9,7 +9,10 @@ namespace cdv::vst3
 // (Ardour 7.3 does so on mono tracks). The framework's wrapper then refuses the whole block and
 // outputs silence. This proxy hands the component every call unchanged, except that process
 // gets at most as many channels per bus as the arrangement the component accepted; a surplus
-// output channel is left silent.
+// output channel is left silent. And a block that carries a change of the factory program
+// (Vst3FactoryVoicings.h) gets the program's settings in its place, which the proxy reports to
+// the host as the processor's own parameter changes. The component's unit information is
+// withheld, so that hosts read the controller's, with the voicings as programs.
 //
 // Returns a new proxy (one reference, the caller's) for an object that is a component and an
 // audio processor, or nullptr for any other object. The proxy holds references of its own.

@@ -38,17 +38,11 @@ enum class Setting
     defaults,
     values,
     bypass,
-    voicing,       // a voicing set up by hand as its factory preset sets it
-    factoryPreset, // the same voicing's factory preset, loaded by its name
-    automated      // the values, with Aggression automated over the phrase
+    program,        // the values, then a factory preset loaded by its name
+    programByHand,  // the values, then the preset's settings one by one
+    programTweaked, // the values, then the preset, then one value changed
+    automated       // the values, with Aggression automated over the phrase
 };
-
-// The voicing of the factory preset cases, and the name a host lists it by.
-constexpr int kFactoryVoicing = 7;
-std::string factoryPresetName()
-{
-    return std::to_string(kFactoryVoicing + 1) + ". " + cdv::kPresetNames[kFactoryVoicing];
-}
 
 struct TrackCase
 {
@@ -60,8 +54,8 @@ struct TrackCase
 
     std::string name() const
     {
-        static const char* settings[] = {"defaults", "values",  "bypass",
-                                         "voicing",  "factory", "automated"};
+        static const char* settings[] = {"defaults", "values",  "bypass",   "program",
+                                         "by-hand",  "tweaked", "automated"};
         return format + (channels == 1 ? "-mono-" : "-stereo-") +
                (stereoPlugin ? "stereoplug-" : "") + settings[int(setting)];
     }
@@ -78,6 +72,23 @@ const RealValue kValues[] = {{"ns1", 60.0f},      {"quality", 80.0f},   {"aggres
                              {"leveler", 70.0f},  {"output", -3.0f},    {"reverb_mix", 40.0f},
                              {"reverb_on", 1.0f}, {"delay_mix", 30.0f}, {"delay_on", 0.0f}};
 
+// The factory preset of the program cases, by the name Ardour lists it under: the voicing as
+// the editor's box names it.
+constexpr int kProgram = 9;
+std::string presetLabel(int voicing)
+{
+    return cdv::voicingLabel(voicing);
+}
+
+// A change after loading the preset, which the session keeps like any other.
+constexpr float kTweakedOutput = -6.0f;
+
+bool isProgramCase(const TrackCase& c)
+{
+    return c.setting == Setting::program || c.setting == Setting::programByHand ||
+           c.setting == Setting::programTweaked;
+}
+
 std::vector<TrackCase> allCases()
 {
     std::vector<TrackCase> cases;
@@ -85,9 +96,12 @@ std::vector<TrackCase> allCases()
         for (int channels : {1, 2})
             for (Setting s : {Setting::defaults, Setting::values, Setting::bypass})
                 cases.push_back({format, channels, s});
-    for (int channels : {1, 2})
-        for (Setting s : {Setting::voicing, Setting::factoryPreset})
-            cases.push_back({"LV2", channels, s});
+    // The factory presets as Ardour reads them: each format's, and the mono LV2's own.
+    for (const char* format : {"VST3", "LV2"})
+        for (Setting s : {Setting::program, Setting::programByHand, Setting::programTweaked})
+            cases.push_back({format, 2, s});
+    for (Setting s : {Setting::program, Setting::programByHand})
+        cases.push_back({"LV2", 1, s});
     for (const char* format : {"VST3", "LV2"})
         cases.push_back({format, 2, Setting::automated});
     cases.push_back({"LV2", 1, Setting::defaults, true});
@@ -135,11 +149,15 @@ expectedValues(const TrackCase& c, const CindervaleAudioProcessor& reference, bo
     }
     if (c.setting == Setting::bypass)
         set("bypass", 1.0f);
-    if (c.setting == Setting::voicing || c.setting == Setting::factoryPreset)
+    if (isProgramCase(c))
     {
-        set("preset", float(kFactoryVoicing));
-        set("ns1", cdv::autoNs1Percent(kFactoryVoicing));
+        // The preset's settings replace the values set before: its voicing, its AUTO
+        // clean-up amount and every other parameter's default.
+        set("preset", float(kProgram));
+        set("ns1", cdv::autoNs1Percent(kProgram));
     }
+    if (c.setting == Setting::programTweaked)
+        set("output", kTweakedOutput);
     return values;
 }
 
@@ -150,7 +168,7 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     lua << std::setprecision(9) << "{";
     const auto label = [&](const char* id)
     { return reference.apvts.getParameter(id)->getName(64).toStdString(); };
-    if (c.setting == Setting::values || c.setting == Setting::automated)
+    if (c.setting == Setting::values || c.setting == Setting::automated || isProgramCase(c))
     {
         // By its name where Ardour lists the names (LV2); Ardour 7.3 lists no names for a
         // VST3 parameter, so there the voicing's step value.
@@ -170,14 +188,21 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     if (c.setting == Setting::bypass)
         lua << "{\"" << label("bypass") << "\", "
             << hostUnits(c, *reference.apvts.getParameter("bypass"), 1.0f) << "}";
-    if (c.setting == Setting::voicing)
-        lua << "{\"" << label("preset") << "\", "
-            << hostUnits(c, *reference.apvts.getParameter("preset"), float(kFactoryVoicing))
-            << "}, {\"" << label("ns1") << "\", "
-            << hostUnits(c, *reference.apvts.getParameter("ns1"),
-                         cdv::autoNs1Percent(kFactoryVoicing))
-            << "}";
     lua << "}";
+    if (c.setting == Setting::program || c.setting == Setting::programTweaked)
+        lua << ", program = \"" << presetLabel(kProgram) << "\"";
+    if (c.setting == Setting::programTweaked)
+        lua << ", after = {{\"" << label("output") << "\", "
+            << hostUnits(c, *reference.apvts.getParameter("output"), kTweakedOutput) << "}}";
+    if (c.setting == Setting::programByHand)
+    {
+        // Every parameter to the preset's setting, as Ardour shows it.
+        const auto values = expectedValues(c, reference, true);
+        lua << ", after = {";
+        for (const auto& [name, value] : values)
+            lua << "{\"" << name << "\", " << value << "}, ";
+        lua << "}";
+    }
     return lua.str();
 }
 
@@ -248,9 +273,6 @@ protected:
             tracks << "{name = \"" << c.name() << "\", channels = " << c.channels << ", format = \""
                    << c.format << "\", plugin = \"" << pluginFor(c)
                    << "\", set = " << luaSettings(c, *reference)
-                   << (c.setting == Setting::factoryPreset
-                           ? ", preset = \"" + factoryPresetName() + "\""
-                           : std::string())
                    << (c.setting == Setting::automated ? automationFor(c, *reference)
                                                        : std::string())
                    << "}, ";
@@ -439,20 +461,59 @@ TEST_F(ArdourSession, PresetShowsTheTwelveVoicingNames)
         EXPECT_EQ(names, expected) << c.name();
     }
 }
-// A voicing's factory preset, loaded by the name Ardour lists it under, plays exactly as the
-// same values set by hand.
-TEST_F(ArdourSession, AFactoryPresetPlaysAsItsValuesSetByHand)
+// Each plug-in's factory presets are the twelve voicings, in their order, which Ardour holds
+// under the names the editor gives them, and not as the user's own.
+TEST_F(ArdourSession, ArdourListsTheTwelveVoicingsAsFactoryPresets)
 {
-    for (int channels : {1, 2})
+    std::vector<std::string> expected;
+    for (int voicing = 0; voicing < cdv::kNumPresetNames; ++voicing)
+        expected.push_back(presetLabel(voicing));
+    for (const auto& c : allCases())
     {
-        const TrackCase byHand{"LV2", channels, Setting::voicing};
-        const TrackCase preset{"LV2", channels, Setting::factoryPreset};
-        for (int ch = 0; ch < channels; ++ch)
-            EXPECT_EQ(before.audio[preset.name()][size_t(ch)],
-                      before.audio[byHand.name()][size_t(ch)])
-                << preset.name() << " channel " << ch;
+        std::vector<std::string> listed;
+        for (const auto& r : before.records.all("preset"))
+            if (r.size() == 5 && r[1] == c.name())
+            {
+                EXPECT_EQ(r[2], std::to_string(listed.size())) << c.name() << ": " << r[3];
+                EXPECT_EQ(r[4], "false") << c.name() << ": " << r[3] << " is a user preset";
+                listed.push_back(r[3]);
+            }
+        EXPECT_EQ(listed, expected) << c.name();
+        if (c.setting == Setting::program || c.setting == Setting::programTweaked)
+        {
+            const auto loaded = before.records.first("loaded", c.name());
+            ASSERT_EQ(loaded.size(), 4u) << c.name();
+            EXPECT_EQ(loaded[2], presetLabel(kProgram));
+            EXPECT_EQ(loaded[3], "false");
+        }
     }
 }
+
+// Loading a factory preset by its name, after other values were set, sounds exactly as setting
+// the preset's values by hand. (ArdourShowsThePluginsValues checks the values Ardour shows
+// after the load, and after reopening the session.)
+TEST_F(ArdourSession, FactoryPresetRendersAsItsSettingsByHand)
+{
+    for (const auto& [format, channels] : {std::pair{"VST3", 2}, {"LV2", 2}, {"LV2", 1}})
+    {
+        const TrackCase loaded{format, channels, Setting::program};
+        const TrackCase byHand{format, channels, Setting::programByHand};
+        const auto& a = before.audio[loaded.name()];
+        const auto& b = before.audio[byHand.name()];
+        ASSERT_EQ(a.size(), size_t(channels)) << loaded.name();
+        ASSERT_EQ(b.size(), size_t(channels)) << byHand.name();
+        for (size_t ch = 0; ch < size_t(channels); ++ch)
+        {
+            std::printf("%s vs %s, channel %zu: difference %.1f dB\n", loaded.name().c_str(),
+                        byHand.name().c_str(), ch, differenceDb(a[ch], b[ch]));
+            EXPECT_EQ(a[ch], b[ch]) << loaded.name() << " channel " << ch;
+        }
+        // Not the values set before the preset: those sound otherwise.
+        const auto& values = before.audio[TrackCase{format, channels, Setting::values}.name()];
+        EXPECT_GT(differenceDb(a[0], values[0]), -60.0f) << loaded.name();
+    }
+}
+
 // Ardour shows its log to the user, who looks there for real faults: setting, automating,
 // saving and reopening leave nothing in it.
 TEST_F(ArdourSession, TheLogStaysClean)

@@ -1,13 +1,16 @@
 -- Drives Ardour's headless session tool for the real-DAW test. The test writes a prelude that
 -- defines `job` and then runs this file; everything the test reads back is printed to stderr
--- as tab-separated records, one per line ("source", "render", "param", "points", "io", "done").
+-- as tab-separated records, one per line ("source", "render", "param", "points", "preset",
+-- "loaded", "io", "done").
 --
 -- job.mode "prepare": a new session with one audio track per job.tracks entry (strict I/O on,
 --   as Ardour's editor makes them), each holding one region of job.length samples whose
 --   source files the test then fills with its input.
--- job.mode "render": opens the session; with job.add, inserts the plug-in on each track and
---   sets the entry's values; reports every parameter as Ardour sees it, renders each track
---   through the plug-in, and saves when job.save is set.
+-- job.mode "render": opens the session; with job.add, inserts the plug-in on each track, reports
+--   the presets Ardour lists for it and sets the entry's values (set); a few cycles later loads
+--   the preset the entry names (program) and sets its further values (after); reports every
+--   parameter as Ardour sees it, renders each track through the plug-in, and saves when
+--   job.save is set.
 
 local function emit(...)
 	io.stderr:write(table.concat({ ... }, "\t") .. "\n")
@@ -129,12 +132,29 @@ function automate_parameter(track, proc, label, points)
 	fail(track:name() .. ": no control labelled " .. label)
 end
 
--- Loads one of the plug-in's presets by the name Ardour lists it under.
-function load_preset(track, proc, label)
+-- The factory presets Ardour holds for a plug-in, by number (its Lua API lists no plug-in's
+-- presets, but finds each by its URI: Ardour's own for a VST3 program, the bundle's for an
+-- LV2 preset): the label and whether Ardour counts it as the user's own.
+local function report_programs(track, proc, t)
+	local plugin = proc:to_insert():plugin(0)
+	for n = 0, 127 do
+		local uri = t.format == "VST3"
+			and string.format("VST3-P:%s:%04d", plugin:unique_id(), n)
+			or string.format("%s:preset:%d", t.plugin, n + 1)
+		local preset = plugin:preset_by_uri(uri)
+		if preset and preset.valid then
+			emit("preset", track:name(), n, preset.label, tostring(preset.user))
+		end
+	end
+end
+
+-- Loads a preset by its label, as a musician picks it from Ardour's preset menu.
+local function load_preset(track, proc, label)
 	local plugin = proc:to_insert():plugin(0)
 	local preset = plugin:preset_by_label(label)
-	if preset == nil then fail(track:name() .. ": no preset named " .. label) end
+	if not preset or not preset.valid then fail(track:name() .. ": no preset " .. label) end
 	if not plugin:load_preset(preset) then fail(track:name() .. ": Ardour could not load " .. label) end
+	emit("loaded", track:name(), plugin:last_preset().label, tostring(plugin:last_preset().user))
 end
 
 local function prepare()
@@ -178,11 +198,22 @@ local function render()
 				fail("cannot insert the plug-in on " .. t.name)
 			end
 			report_parameters("added", track, proc)
+			report_programs(track, proc, t)
 			for _, kv in ipairs(t.set or {}) do
 				set_parameter(track, proc, kv[1], kv[2])
 			end
-			if t.preset then load_preset(track, proc, t.preset) end
 			if t.automate then automate_parameter(track, proc, t.automate[1], t.automate[2]) end
+		end
+		let_cycles_run()
+		-- A while after the values are set, as a musician picks a preset; a value set after it
+		-- reaches the plug-in in the same cycle as the preset.
+		for _, t in ipairs(job.tracks) do
+			local track = find_track(t.name)
+			local proc = first_plugin(track)
+			if t.program then load_preset(track, proc, t.program) end
+			for _, kv in ipairs(t.after or {}) do
+				set_parameter(track, proc, kv[1], kv[2])
+			end
 		end
 		let_cycles_run()
 	end

@@ -19,10 +19,16 @@ TEST_P(LoadTest, ShowsTheElevenParametersInOrderWithNamesAndDefaults)
     const auto& listed = plugin->getParameters();
     if (isVst3())
     {
-        // In the host's order, and the bypass switch the host maps is the plug-in's own.
-        ASSERT_EQ(listed.size(), kNumParameters);
+        // In the host's order, and the bypass switch the host maps is the plug-in's own. Behind
+        // them the factory programs' program change, which no host automates.
+        ASSERT_EQ(listed.size(), kNumParameters + 1);
         for (int i = 0; i < kNumParameters; ++i)
+        {
             EXPECT_EQ(listed[i], params[static_cast<size_t>(i)]) << kParameters[i].name;
+            EXPECT_TRUE(listed[i]->isAutomatable()) << kParameters[i].name;
+        }
+        EXPECT_EQ(listed[kNumParameters]->getName(100), "Program");
+        EXPECT_FALSE(listed[kNumParameters]->isAutomatable());
     }
     else
     {

@@ -2,15 +2,23 @@
 // side): loaded through its entry point and driven in the order Ardour drives it.
 #include "PluginHost.h"
 
+#include "engine/Voicings.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,8 +125,9 @@ public:
 
     // Processes the signal in blocks, passing hostChannels channel buffers per bus whatever the
     // arrangement; a channel the signal lacks is silent on input. The output keeps every channel
-    // the host passed.
-    Signal process(const Signal& input, int32 hostChannels, int32 blockSize)
+    // the host passed. beforeBlock, if given, may add the block's parameter changes.
+    Signal process(const Signal& input, int32 hostChannels, int32 blockSize,
+                   const std::function<void(int block, ProcessData&)>& beforeBlock = {})
     {
         const int samples = (int)input[0].size();
         Signal output = makeSignal(hostChannels, samples, 0.0f);
@@ -156,6 +165,8 @@ public:
             data.numOutputs = 1;
             data.inputs = &inBus;
             data.outputs = &outBus;
+            if (beforeBlock)
+                beforeBlock(start / blockSize, data);
             EXPECT_EQ(processor->process(data), kResultOk);
             for (int32 c = 0; c < hostChannels; ++c)
                 std::copy_n(out[(size_t)c].begin(), count, output[(size_t)c].begin() + start);
@@ -171,6 +182,137 @@ public:
     IConnectionPoint* componentPoint = nullptr;
     IConnectionPoint* controllerPoint = nullptr;
 };
+
+// One block's parameter changes, as a host hands them to the processor or the processor
+// reports its own: a queue of points per parameter.
+class BlockChanges final : public IParameterChanges
+{
+public:
+    class Queue final : public IParamValueQueue
+    {
+    public:
+        explicit Queue(ParamID idIn) : id(idIn) {}
+        tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+        ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return (int32)points.size(); }
+        tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
+        {
+            if (index < 0 || index >= (int32)points.size())
+                return kResultFalse;
+            offset = points[(size_t)index].first;
+            value = points[(size_t)index].second;
+            return kResultOk;
+        }
+        tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override
+        {
+            index = (int32)points.size();
+            points.emplace_back(offset, value);
+            return kResultOk;
+        }
+
+        const ParamID id;
+        std::vector<std::pair<int32, ParamValue>> points;
+    };
+
+    void add(ParamID id, int32 offset, ParamValue value)
+    {
+        int32 index = 0;
+        addParameterData(id, index)->addPoint(offset, value, index);
+    }
+
+    // The last value of each parameter in the block.
+    std::map<ParamID, ParamValue> lastValues() const
+    {
+        std::map<ParamID, ParamValue> values;
+        for (const auto& q : queues)
+            if (!q->points.empty())
+                values[q->id] = q->points.back().second;
+        return values;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return (int32)queues.size(); }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < (int32)queues.size() ? queues[(size_t)index].get() : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i]->id == id)
+            {
+                index = (int32)i;
+                return queues[i].get();
+            }
+        index = (int32)queues.size();
+        queues.push_back(std::make_unique<Queue>(id));
+        return queues.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
+// The name a host lists for a factory program: the voicing as the editor's box names it.
+std::string programName(int program)
+{
+    return std::to_string(program + 1) + ".  " + kPresetNames[program];
+}
+
+// What a factory program sets, normalised, in host order: the voicing, its AUTO clean-up
+// amount, every other parameter at its default.
+std::vector<ParamValue> programSettings(int program)
+{
+    std::vector<ParamValue> values;
+    for (int i = 0; i < kNumParameters; ++i)
+        values.push_back(toNormalised(i, kParameters[i].defaultValue));
+    values[presetIndex] = toNormalised(presetIndex, (float)program);
+    values[ns1Index] = toNormalised(ns1Index, cdv::autoNs1Percent(program));
+    return values;
+}
+
+std::vector<ParamID> parameterIds(IEditController& controller)
+{
+    std::vector<ParamID> ids;
+    for (int32 i = 0; i < kNumParameters; ++i)
+    {
+        ParameterInfo info{};
+        controller.getParameterInfo(i, info);
+        ids.push_back(info.id);
+    }
+    return ids;
+}
+
+// The factory programs' parameter: the one that is a program change.
+ParameterInfo programParameter(IEditController& controller)
+{
+    ParameterInfo found{};
+    int count = 0;
+    for (int32 i = 0; i < controller.getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) == kResultOk &&
+            (info.flags & ParameterInfo::kIsProgramChange) != 0)
+        {
+            found = info;
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 1);
+    return found;
+}
 
 // Ardour 7.3 arranges the buses of a mono track as mono but still passes two channels per bus,
 // the count it read when it created the plug-in. The plug-in must process the one channel the
@@ -253,6 +395,216 @@ TEST(Vst3EntryTest, PresetIsAListOfItsNames)
         }
     }
     EXPECT_EQ(lists, 1);
+}
+
+// The twelve voicings are the factory programs as Ardour reads them: the one program-change
+// parameter (behind the eleven, not automatable, so no twelfth automatable control) and the
+// program list of its unit; a host without the list reads the parameter's step names.
+TEST(Vst3EntryTest, FactoryProgramsAreTheTwelveVoicings)
+{
+    RawVst3 host;
+    ASSERT_EQ(host.controller->getParameterCount(), kNumParameters + 1);
+    int automatable = 0;
+    for (int32 i = 0; i < host.controller->getParameterCount(); ++i)
+    {
+        ParameterInfo info{};
+        ASSERT_EQ(host.controller->getParameterInfo(i, info), kResultOk);
+        if (i < kNumParameters)
+            EXPECT_EQ(narrow(info.title), kParameters[i].name);
+        automatable += (info.flags & ParameterInfo::kCanAutomate) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(automatable, kNumParameters);
+
+    const ParameterInfo program = programParameter(*host.controller);
+    ParameterInfo last{};
+    ASSERT_EQ(host.controller->getParameterInfo(kNumParameters, last), kResultOk);
+    EXPECT_EQ(last.id, program.id);
+    EXPECT_EQ(program.stepCount, 11);
+    EXPECT_EQ(program.flags & ParameterInfo::kCanAutomate, 0);
+
+    // Ardour and the framework's host read the component's unit information before the
+    // controller's: the component must leave that to the controller.
+    IUnitInfo* componentUnits = query<IUnitInfo>(host.component);
+    EXPECT_EQ(componentUnits, nullptr);
+    if (componentUnits != nullptr)
+        componentUnits->release();
+    IUnitInfo* units = query<IUnitInfo>(host.controller);
+    ASSERT_NE(units, nullptr);
+    ProgramListID listId = kNoProgramListId;
+    for (int32 u = 0; u < units->getUnitCount(); ++u)
+    {
+        UnitInfo unit{};
+        if (units->getUnitInfo(u, unit) == kResultOk && unit.id == program.unitId)
+            listId = unit.programListId;
+    }
+    std::vector<std::string> listed;
+    for (int32 l = 0; l < units->getProgramListCount(); ++l)
+    {
+        ProgramListInfo list{};
+        if (units->getProgramListInfo(l, list) != kResultOk || list.id != listId)
+            continue;
+        for (int32 p = 0; p < list.programCount; ++p)
+        {
+            String128 name{};
+            EXPECT_EQ(units->getProgramName(list.id, p, name), kResultOk);
+            listed.push_back(narrow(name));
+        }
+    }
+    units->release();
+    std::vector<std::string> expected;
+    for (int p = 0; p < 12; ++p)
+        expected.push_back(programName(p));
+    EXPECT_EQ(listed, expected);
+
+    for (int p = 0; p < 12; ++p)
+    {
+        String128 text{};
+        ASSERT_EQ(host.controller->getParamStringByValue(program.id, p / 11.0, text), kResultOk);
+        EXPECT_EQ(narrow(text), programName(p));
+    }
+}
+
+// Ardour loads a factory program by handing the program change to the controller and, in the
+// next block, to the processor. Both sides then hold the program's settings, the processor
+// reports them to the host, and the audio is that of the same settings made by hand: after
+// other values were set, also earlier in the same block; with host changes at the program's
+// offset or later in the block still taking effect (a host may queue a value set just after
+// the load at the same offset); and while the transport plays (when the framework leaves the
+// processor's values to the blocks).
+TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
+{
+    struct Case
+    {
+        int program;
+        bool laterHostChange;
+        bool playing;
+    };
+    std::vector<Case> cases;
+    for (int program = 0; program < 12; ++program)
+        cases.push_back({program, false, false});
+    cases.push_back({7, true, false});
+    cases.push_back({4, false, true});
+    cases.push_back({10, true, true});
+
+    auto random = testRandom();
+    const Signal input = noise(2, 8 * 512, 0.3f, random);
+    constexpr int kProgramBlock = 2;
+    for (const Case& c : cases)
+    {
+        const int program = c.program;
+        const bool laterHostChange = c.laterHostChange, playing = c.playing;
+        SCOPED_TRACE(testing::Message() << programName(program)
+                                        << (laterHostChange ? ", host changes at and after it" : "")
+                                        << (playing ? ", playing" : ""));
+        const std::vector<ParamValue> settings = programSettings(program);
+        constexpr int32 kProgramOffset = 200;
+        constexpr ParamValue kLaterNs1 = 0.8;
+        constexpr int32 kLaterOffset = 300;
+        constexpr ParamValue kSameOffsetDelayMix = 0.6;
+
+        RawVst3 byProgram, byHand;
+        const std::vector<ParamID> ids = parameterIds(*byProgram.controller);
+        ASSERT_EQ(ids, parameterIds(*byHand.controller));
+        const ParamID programId = programParameter(*byProgram.controller).id;
+
+        // Values other than the program's, set by the host before it loads the program.
+        const auto earlier = [&](BlockChanges& changes)
+        {
+            changes.add(ids[qualityIndex], 0, 0.9);
+            changes.add(ids[outputIndex], 0, 0.2);
+            changes.add(ids[reverbOnIndex], 0, 0.0);
+            changes.add(ids[ns1Index], 0, 0.3);
+            changes.add(ids[presetIndex], 0, 1.0);
+        };
+        ProcessContext context{};
+        context.state = ProcessContext::kPlaying;
+        context.sampleRate = 48000.0;
+
+        const ParamValue programValue = program / 11.0;
+
+        // Each block's changes, kept until the end: the program run's come first, the
+        // input and output of block b at 2b and 2b + 1.
+        std::vector<std::unique_ptr<BlockChanges>> held;
+        const auto programBlocks = [&](int block, ProcessData& data)
+        {
+            auto& in = *held.emplace_back(std::make_unique<BlockChanges>());
+            auto& out = *held.emplace_back(std::make_unique<BlockChanges>());
+            if (block == 0)
+                earlier(in);
+            if (block == kProgramBlock)
+            {
+                // As Ardour loads a program: to the controller, and to the processor in
+                // the next block.
+                EXPECT_EQ(byProgram.controller->setParamNormalized(programId, programValue),
+                          kResultOk);
+                in.add(ids[aggressionIndex], 0, 0.1);
+                in.add(programId, kProgramOffset, programValue);
+                if (laterHostChange)
+                {
+                    in.add(ids[ns1Index], kLaterOffset, kLaterNs1);
+                    in.add(ids[delayMixIndex], kProgramOffset, kSameOffsetDelayMix);
+                }
+            }
+            data.inputParameterChanges = &in;
+            data.outputParameterChanges = &out;
+            if (playing)
+                data.processContext = &context;
+        };
+        const auto handBlocks = [&](int block, ProcessData& data)
+        {
+            auto& in = *held.emplace_back(std::make_unique<BlockChanges>());
+            if (block == 0)
+                earlier(in);
+            if (block == kProgramBlock)
+            {
+                for (int i = 0; i < kNumParameters; ++i)
+                {
+                    byHand.controller->setParamNormalized(ids[(size_t)i], settings[(size_t)i]);
+                    in.add(ids[(size_t)i], 0, settings[(size_t)i]);
+                }
+                if (laterHostChange)
+                {
+                    in.add(ids[ns1Index], kLaterOffset, kLaterNs1);
+                    in.add(ids[delayMixIndex], kProgramOffset, kSameOffsetDelayMix);
+                }
+            }
+            data.inputParameterChanges = &in;
+            if (playing)
+                data.processContext = &context;
+        };
+
+        byProgram.start(SpeakerArr::kStereo, 512);
+        byHand.start(SpeakerArr::kStereo, 512);
+        const Signal programmed = byProgram.process(input, 2, 512, programBlocks);
+        const Signal handSet = byHand.process(input, 2, 512, handBlocks);
+        byProgram.stop();
+        byHand.stop();
+
+        // The controller holds the program's settings.
+        EXPECT_NEAR(byProgram.controller->getParamNormalized(programId), programValue, 1e-9);
+        for (int i = 0; i < kNumParameters; ++i)
+            EXPECT_NEAR(byProgram.controller->getParamNormalized(ids[(size_t)i]),
+                        settings[(size_t)i], 1e-6)
+                << kParameters[i].name << " on the controller";
+
+        // The block that carried the change reported the program's settings; a parameter the
+        // host changed later in the block is the host's.
+        auto reported = held[(size_t)kProgramBlock * 2 + 1]->lastValues();
+        for (int i = 0; i < kNumParameters; ++i)
+        {
+            const bool hostsOwn = laterHostChange && (i == ns1Index || i == delayMixIndex);
+            EXPECT_EQ(reported.count(ids[(size_t)i]), hostsOwn ? 0u : 1u)
+                << kParameters[i].name << " reported";
+            if (!hostsOwn && reported.count(ids[(size_t)i]) == 1)
+                EXPECT_NEAR(reported[ids[(size_t)i]], settings[(size_t)i], 1e-6)
+                    << kParameters[i].name << " reported";
+        }
+        EXPECT_EQ(reported.count(programId), 0u);
+
+        ASSERT_TRUE(allFinite(programmed));
+        EXPECT_GT(rms(slice(programmed, kProgramBlock * 512, 4 * 512)), 0.001f);
+        EXPECT_EQ(firstDifference(programmed, handSet), -1);
+    }
 }
 
 } // namespace

@@ -295,13 +295,14 @@ TEST(Lv2Convention, VoicingsAreFactoryPresets)
         ASSERT_EQ(byLabel.size(), size_t(cdv::kNumPresets)) << uri;
         for (int v = 0; v < cdv::kNumPresets; ++v)
         {
-            const std::string name = std::to_string(v + 1) + ". " + cdv::kPresetNames[v];
+            const std::string name = cdv::voicingLabel(v);
             SCOPED_TRACE(std::string(uri) + " " + name);
             ASSERT_EQ(byLabel.count(name), 1u);
             const auto& values = byLabel[name].values;
             EXPECT_EQ(values.size(), size_t(cdv::kNumParameters));
             for (const auto& p : cdv::kParameterTable)
             {
+                // The voicing, its AUTO-TARGET clean-up, every other default.
                 float expected = p.defaultValue;
                 if (p.parameter == cdv::Parameter::preset)
                     expected = float(v);
