@@ -1,7 +1,8 @@
 #include "Lv2Instance.h"
 
+#include "Lv2Features.h"
+
 #include "processor/CindervaleAudioProcessor.h"
-#include "processor/PluginCreation.h"
 
 #include <lv2/buf-size/buf-size.h>
 
@@ -13,14 +14,6 @@ namespace cdv::lv2
 {
 namespace
 {
-const void* featureData(const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 std::optional<int64_t> blockLength(const NumberTypes& numbers, const LV2_Options_Option& option)
 {
     const auto value = readNumber(numbers, option.type, option.size, option.value);

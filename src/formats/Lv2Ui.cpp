@@ -1,6 +1,7 @@
 #include "Lv2Ui.h"
 
 #include "Lv2EventLoop.h"
+#include "Lv2Features.h"
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
 
@@ -17,14 +18,6 @@ namespace cdv::lv2
 {
 namespace
 {
-const void* featureData(const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
-
 // Tells the host of the user's edits in the editor: touch start, the values, touch end, for
 // the parameter's control port. Only gestures go back: values the host set itself
 // (automation, a restored state, a port it wrote) it already knows.
@@ -210,8 +203,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
                          LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     auto* dsp =
-        static_cast<Instance*>(const_cast<void*>(featureData(features, LV2_INSTANCE_ACCESS_URI)));
-    void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
+        static_cast<Instance*>(featureData(features, LV2_INSTANCE_ACCESS_URI));
+    void* parent = featureData(features, LV2_UI__parent);
     if (dsp == nullptr || parent == nullptr || widget == nullptr)
         return nullptr; // the editor works on the plug-in instance, inside the host's window
     const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize));

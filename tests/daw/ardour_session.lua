@@ -76,8 +76,8 @@ local function report_parameters(stage, track, proc)
 	end
 end
 
--- Sets a control by label; a value given as text names one of the control's points.
-local function set_parameter(track, proc, label, value)
+-- The control with this label: its number among the plug-in's parameters and its port.
+local function find_control(track, proc, label)
 	local plugin = proc:to_insert():plugin(0)
 	local n = 0
 	while true do
@@ -85,21 +85,26 @@ local function set_parameter(track, proc, label, value)
 		local port, refs = plugin:nth_parameter(n, false)
 		if not refs[2] then break end
 		if plugin:parameter_is_input(port) and plugin_label_matches(plugin, port, label) then
-			if type(value) == "string" then
-				local desc = ARDOUR.ParameterDescriptor()
-				local _, d = plugin:get_parameter_descriptor(port, desc)
-				local points = ARDOUR.LuaAPI.desc_scale_points(d[2])
-				if points[value] == nil then fail(track:name() .. ": no point named " .. value) end
-				value = points[value]
-			end
-			if not ARDOUR.LuaAPI.set_processor_param(proc, n, value) then
-				fail(track:name() .. ": Ardour refused " .. label)
-			end
-			return
+			return n, port
 		end
 		n = n + 1
 	end
 	fail(track:name() .. ": no control labelled " .. label)
+end
+
+-- Sets a control by label; a value given as text names one of the control's points.
+local function set_parameter(track, proc, label, value)
+	local n, port = find_control(track, proc, label)
+	if type(value) == "string" then
+		local desc = ARDOUR.ParameterDescriptor()
+		local _, d = proc:to_insert():plugin(0):get_parameter_descriptor(port, desc)
+		local points = ARDOUR.LuaAPI.desc_scale_points(d[2])
+		if points[value] == nil then fail(track:name() .. ": no point named " .. value) end
+		value = points[value]
+	end
+	if not ARDOUR.LuaAPI.set_processor_param(proc, n, value) then
+		fail(track:name() .. ": Ardour refused " .. label)
+	end
 end
 
 function plugin_label_matches(plugin, port, label)
@@ -109,27 +114,17 @@ end
 -- Draws an automation line through the points ({sample, value} pairs) of the control with this
 -- label and plays it.
 function automate_parameter(track, proc, label, points)
-	local plugin = proc:to_insert():plugin(0)
-	local n = 0
-	while true do
-		local port, refs = plugin:nth_parameter(n, false)
-		if not refs[2] then break end
-		if plugin:parameter_is_input(port) and plugin_label_matches(plugin, port, label) then
-			local list = ARDOUR.LuaAPI.plugin_automation(proc, n)
-			if list:isnil() then fail(track:name() .. ": no automation for " .. label) end
-			list:clear_list()
-			for _, p in ipairs(points) do
-				list:add(Temporal.timepos_t(p[1]), p[2], false, true)
-			end
-			local control = proc:to_automatable():automation_control(
-				Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port), false)
-			if control:isnil() then fail(track:name() .. ": no automation control for " .. label) end
-			control:set_automation_state(ARDOUR.AutoState.Play)
-			return
-		end
-		n = n + 1
+	local n, port = find_control(track, proc, label)
+	local list = ARDOUR.LuaAPI.plugin_automation(proc, n)
+	if list:isnil() then fail(track:name() .. ": no automation for " .. label) end
+	list:clear_list()
+	for _, p in ipairs(points) do
+		list:add(Temporal.timepos_t(p[1]), p[2], false, true)
 	end
-	fail(track:name() .. ": no control labelled " .. label)
+	local control = proc:to_automatable():automation_control(
+		Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, port), false)
+	if control:isnil() then fail(track:name() .. ": no automation control for " .. label) end
+	control:set_automation_state(ARDOUR.AutoState.Play)
 end
 
 -- The factory presets Ardour holds for a plug-in, by number (its Lua API lists no plug-in's

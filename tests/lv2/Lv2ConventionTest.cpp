@@ -173,6 +173,24 @@ TEST(Lv2Convention, BlockLengthsInAnyWidth)
         EXPECT_EQ(render(options, 256, 1000), expected) << "options kind " << int(options);
 }
 
+namespace
+{
+// A port's scale points, by value.
+std::map<float, std::string> scalePointLabels(const LilvPlugin* plugin, const LilvPort* port)
+{
+    std::map<float, std::string> labels;
+    LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+    LILV_FOREACH(scale_points, i, points)
+    {
+        const LilvScalePoint* point = lilv_scale_points_get(points, i);
+        labels[lilv_node_as_float(lilv_scale_point_get_value(point))] =
+            lilv_node_as_string(lilv_scale_point_get_label(point));
+    }
+    lilv_scale_points_free(points);
+    return labels;
+}
+} // namespace
+
 TEST(Lv2Convention, PortsAreDescribedFromTheParameterTable)
 {
     for (const char* uri : {kStereo, kMono})
@@ -208,34 +226,14 @@ TEST(Lv2Convention, PortsAreDescribedFromTheParameterTable)
             EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isChoice || isToggle);
             EXPECT_EQ(lilv_port_has_property(plugin, port, toggled), isToggle);
             if (isToggle)
-            {
-                LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-                std::map<float, std::string> labels;
-                LILV_FOREACH(scale_points, i, points)
-                {
-                    const LilvScalePoint* point = lilv_scale_points_get(points, i);
-                    labels[lilv_node_as_float(lilv_scale_point_get_value(point))] =
-                        lilv_node_as_string(lilv_scale_point_get_label(point));
-                }
-                lilv_scale_points_free(points);
-                EXPECT_EQ(labels, (std::map<float, std::string>{{0.0f, "Off"}, {1.0f, "On"}}));
-            }
+                EXPECT_EQ(scalePointLabels(plugin, port),
+                          (std::map<float, std::string>{{0.0f, "Off"}, {1.0f, "On"}}));
             if (isChoice)
             {
-                LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-                std::vector<std::string> labels(size_t(cdv::kNumPresets));
-                LILV_FOREACH(scale_points, i, points)
-                {
-                    const LilvScalePoint* point = lilv_scale_points_get(points, i);
-                    const float value = lilv_node_as_float(lilv_scale_point_get_value(point));
-                    ASSERT_EQ(value, std::floor(value));
-                    ASSERT_GE(value, 0.0f);
-                    ASSERT_LT(value, float(cdv::kNumPresets));
-                    labels[size_t(value)] = lilv_node_as_string(lilv_scale_point_get_label(point));
-                }
-                lilv_scale_points_free(points);
+                std::map<float, std::string> expected;
                 for (int i = 0; i < cdv::kNumPresets; ++i)
-                    EXPECT_EQ(labels[size_t(i)], cdv::kPresetNames[i]);
+                    expected[float(i)] = cdv::kPresetNames[i];
+                EXPECT_EQ(scalePointLabels(plugin, port), expected);
             }
         }
         lilv_node_free(integer);

@@ -20,19 +20,10 @@ done
 mkdir -p "$out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv-tempo.XXXXXX")
-pids=()
+source "$here/../shell/harness.sh"
 cleanup() {
-    local status=$? pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    local status=$?
+    stop_started
     if [ "$status" -ne 0 ]; then
         for log in "$work"/*.log; do
             [ -f "$log" ] || continue
@@ -46,20 +37,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
-    done
-}
-
 # A private home (lilv also searches ~/.lv2), only the build's bundle, no display needed.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
@@ -70,10 +47,7 @@ unset DISPLAY
 
 # Cycles of 1024 frames: the dummy driver keeps time even on a machine busy building, where
 # shorter cycles overrun and drop audio.
-export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 1024 </dev/null >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null || fail "jackd did not start"
+start_jack "$work" 1024
 
 # The transport master, fed commands through a pipe that stays open.
 mkfifo "$work/transport"

@@ -28,20 +28,10 @@ rm -f "$out"/jalv-failed-*.log
 
 # Everything this run creates lives here; nothing is shared with other runs.
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv.XXXXXX")
-pids=()
+source "$here/../shell/harness.sh"
 cleanup() {
-    local status=$? pid
-    # Host first, then the audio server, then the display.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    local status=$?
+    stop_started
     if [ "$status" -ne 0 ]; then
         # Kept beside the screenshots for a look at what went wrong.
         for log in "$work"/*.log; do
@@ -56,22 +46,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds or the deadline (seconds) passes.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
-    done
-}
 
 # A private home: lilv would also search ~/.lv2, GTK and JACK keep settings there.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
@@ -90,11 +64,7 @@ pids+=($!)
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# Private JACK server, no sound card, no real-time scheduling needed.
-export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null >"$work/jackd.log" 2>&1 &
-pids+=($!)
-jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null || fail "jackd did not start"
+start_jack "$work" 256
 
 # The host, dumping every message between plug-in and UI.
 # Line-buffered, so the dump can be read while jalv runs.

@@ -154,7 +154,8 @@ TEST(HostedVst3Realtime, BlocksDoNothingBeyondTheFrameworksShare)
         juce::String error;
         auto plugin = loadPlugin(error);
         ASSERT_NE(plugin, nullptr) << error;
-        ASSERT_EQ(plugin->getParameters().size(), cdvtest::rt::kParamCount);
+        // The eleven, then the factory programs' program-change parameter, which no sweep moves.
+        ASSERT_EQ(plugin->getParameters().size(), cdvtest::rt::kParamCount + 1);
         EXPECT_EQ(plugin->getParameters()[cdvtest::rt::kPreset]->getName(64), "Preset");
         EXPECT_EQ(plugin->getParameters()[cdvtest::rt::kDelayOn]->getName(64), "Delay On");
 
