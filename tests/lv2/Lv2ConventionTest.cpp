@@ -226,8 +226,10 @@ TEST(Lv2Convention, PortsAreDescribedFromTheParameterTable)
             EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isChoice || isToggle);
             EXPECT_EQ(lilv_port_has_property(plugin, port, toggled), isToggle);
             if (isToggle)
+            {
                 EXPECT_EQ(scalePointLabels(plugin, port),
                           (std::map<float, std::string>{{0.0f, "Off"}, {1.0f, "On"}}));
+            }
             if (isChoice)
             {
                 std::map<float, std::string> expected;

@@ -3,7 +3,9 @@
 
 Usage: echo_delay.py FILE BPM [FILE BPM ...]
 The clicks are the loudest onsets, once a second; the echo is the first onset between 60 ms
-after a click and the next click. Exits 1 when an echo is more than 3 ms off half a beat.
+after a click and the next click. Only clicks followed by the next a second later (within
+64 samples, far less than a lost cycle) count. Exits 1 when an echo is more than 3 ms off half
+a beat, or when fewer than two clicks count.
 """
 import struct
 import sys
@@ -49,18 +51,25 @@ def main(args):
             print("%s: silent" % path)
             failures += 1
             continue
-        clicks = [i for i in onsets(x, 0.5 * peak, int(0.7 * rate))]
+        clicks = onsets(x, 0.5 * peak, int(0.7 * rate))
         expected = 30.0 / bpm
+        # The metronome clicks exactly once a second: a click whose next one comes a whole JACK
+        # cycle (256 frames or more) early or late lost audio between them (a cycle the server
+        # dropped) and says nothing about the echo. The processed clicks' onsets themselves
+        # wander by a few samples.
+        whole = [c for c, n in zip(clicks, clicks[1:]) if abs(n - c - rate) <= 64]
         delays = []
-        for c in clicks:
+        for c in whole:
             window = x[c + int(0.06 * rate) : c + int(0.95 * rate)]
-            if len(window) < int(0.85 * rate):
-                continue
             level = max(abs(v) for v in window)
             if level < 0.02 * peak:
                 continue
             first = next(i for i, v in enumerate(window) if abs(v) >= 0.3 * level)
             delays.append((first + int(0.06 * rate)) / rate)
+        if len(delays) < 2:
+            print("%s: %d clicks, %d a second apart with an echo: too few" % (path, len(clicks), len(delays)))
+            failures += 1
+            continue
         if not delays:
             print("%s: no click with an echo" % path)
             failures += 1

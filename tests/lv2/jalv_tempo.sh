@@ -47,7 +47,7 @@ unset DISPLAY
 
 # Cycles of 1024 frames: the dummy driver keeps time even on a machine busy building, where
 # shorter cycles overrun and drop audio.
-start_jack "$work" 1024
+start_jack jalv-tempo "$work" 1024
 
 # The transport master, fed commands through a pipe that stays open.
 mkfifo "$work/transport"
@@ -81,7 +81,7 @@ record() {
     local bpm=$1
     transport "tempo $bpm"
     sleep 3 # the change reaches the plug-in; echoes of the old tempo fade
-    jack_rec -f "$out/jalv-tempo-$bpm.wav" -d 5 cdv:audio_out_1 >"$work/rec-$bpm.log" 2>&1 ||
+    jack_rec -f "$out/jalv-tempo-$bpm.wav" -d 6 cdv:audio_out_1 >"$work/rec-$bpm.log" 2>&1 ||
         fail "recording at $bpm bpm failed"
 }
 record 90

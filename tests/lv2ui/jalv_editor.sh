@@ -64,7 +64,7 @@ pids+=($!)
 wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-start_jack "$work" 256
+start_jack jalv-editor "$work" 256
 
 # The host, dumping every message between plug-in and UI.
 # Line-buffered, so the dump can be read while jalv runs.
