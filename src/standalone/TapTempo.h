@@ -20,6 +20,7 @@ public:
         if (!continues)
         {
             count = 0;
+            next = 0;
             lastTap = seconds;
             return std::nullopt;
         }

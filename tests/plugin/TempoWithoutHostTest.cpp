@@ -115,12 +115,12 @@ TEST(TempoWithoutHost, StaysInTheRangeTheDelayFollows)
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {96.5, 96.5},
+        {nan, 96.5}, // ignored: the tempo before stays
         {cdv::kMinBpm, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
         {cdv::kMaxBpm, std::nextafter(cdv::kMaxBpm, cdv::kMinBpm)},
         {5.0, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
         {-inf, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
         {inf, std::nextafter(cdv::kMaxBpm, cdv::kMinBpm)},
-        {nan, 96.5}, // ignored: the tempo before stays
     };
     CindervaleAudioProcessor p;
     EXPECT_EQ(p.getTempoWithoutHost(), cdv::kDefaultBpm);

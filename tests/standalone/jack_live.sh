@@ -56,7 +56,7 @@ jack_rec -f "$work/take.wav" -d "$record_seconds" -b 32 \
     "click:${metro_bpm}_bpm" Cindervale:out_1 Cindervale:out_2 </dev/null >"$work/rec.log" 2>&1 &
 recorder=$!
 pids+=("$recorder")
-connected() { jack_lsp -c Cindervale:out_1 2>/dev/null | grep -q jack_rec; }
+connected() { jack_lsp -c Cindervale:out_1 2>/dev/null | grep -q jackrec; }
 wait_for 10 connected || fail "the recorder did not connect"
 sleep 0.5
 jack_connect "click:${metro_bpm}_bpm" Cindervale:in_1

@@ -79,10 +79,13 @@ start_display() {
 # Every JACK client of the test finds the server by this name, and none may start one.
 export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
 
+# Synchronous (-S): each period waits until every client has finished it, however busy the
+# machine, so that what a client records is whole; the dummy driver's clock just runs late.
 start_jack() {
-    jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null >"$work/jackd.log" 2>&1 &
+    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null \
+        >"$work/jackd.log" 2>&1 &
     pids+=($!)
-    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null || fail "jackd did not start"
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >>"$work/jackd.log" 2>&1 || fail "jackd did not start"
 }
 
 # The Standalone's top-level window id, once it is mapped.
