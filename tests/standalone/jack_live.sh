@@ -80,6 +80,30 @@ kept() { grep -Eq '<VALUE name="tempo" val="100(\.0*)?"/>' "$settings_file"; }
 wait_for 15 kept || fail "the typed tempo did not reach the settings file: $(grep tempo "$settings_file")"
 echo "typed tempo kept: $(grep 'name="tempo"' "$settings_file" | tr -s ' ')"
 
+# Then taps it in: five clicks on TAP (the title bar's last control, ending 334 px into the
+# window). The tempo follows the clicks' spacing, which a busy machine stretches a little:
+# the script times its own clicks, and the check allows 15 % (TapTempoTest checks the exact
+# arithmetic). (xdotool's mousemove --sync would wait for motion to a point it is already on.)
+xdotool mousemove --sync $((X + 310)) $((Y + 16))
+taps=()
+for _ in 1 2 3 4 5; do
+    taps+=("$(date +%s%N)")
+    xdotool click 1
+    sleep 0.3
+done
+tapped_bpm=$(python3 -c "import sys; t = [int(v) for v in sys.argv[1:]]; print(60e9 * (len(t) - 1) / (t[-1] - t[0]))" "${taps[@]}")
+tempo_kept() {
+    python3 - "$settings_file" "$tapped_bpm" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r'<VALUE name="tempo" val="([0-9.]+)"/>', text)
+sys.exit(0 if m and abs(float(m.group(1)) / float(sys.argv[2]) - 1) < 0.15 else 1)
+PY
+}
+wait_for 15 tempo_kept ||
+    fail "tapping at $tapped_bpm BPM left $(grep 'name="tempo"' "$settings_file" | tr -s ' ')"
+echo "tapped at $tapped_bpm BPM, kept: $(grep 'name="tempo"' "$settings_file" | tr -s ' ')"
+
 # The recorded click, as a stereo file (both inputs were fed), through the renderer.
 python3 "$here/jack_live_check.py" input "$work/take.wav" "$work/input.wav"
 "$render" --quiet --state "$work/state.bin" --bpm "$tempo" --block 256 --tail 0 --bits 32 \
