@@ -35,7 +35,9 @@ StandaloneWindow::StandaloneWindow(const juce::String& title, juce::PropertySet&
     setTitleBarHeight(kTitleBarHeight);
     setSize(getWidth(), getHeight() + extra);
 
-    tempo.setTempo(settings.getDoubleValue(kTempoKey, cdv::kDefaultBpm));
+    // A value damaged by hand (text reads as 0) is no choice of the player's.
+    const double saved = settings.getDoubleValue(kTempoKey, cdv::kDefaultBpm);
+    tempo.setTempo(saved >= cdv::kMinBpm && saved <= cdv::kMaxBpm ? saved : cdv::kDefaultBpm);
     tempo.onTempoChange = [this](double bpm)
     {
         settings.setValue(kTempoKey, bpm);
