@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -21,6 +23,24 @@ avoid feedback loop"): its Settings... button opens the audio settings, where th
 The delay follows the tempo in the title bar (type it, drag it, or tap TAP).
 Settings are kept in ~/.config/Cindervale.settings.
 )";
+
+// Why there is no display to open the window on, if there is none. The framework's window
+// would read the main display's area without checking that there is one; and with DISPLAY
+// unset the framework would try display :0, which over SSH is someone's desktop, if anyone's.
+std::optional<std::string> missingDisplay()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "DISPLAY is not set";
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return "cannot open DISPLAY " + std::string(display);
+#else
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return "no screen";
+#endif
+    return std::nullopt;
+}
 
 class StandaloneApp : public juce::JUCEApplication
 {
@@ -65,16 +85,10 @@ public:
             quit();
             return;
         }
-        // The framework's window would read the main display's area without checking that
-        // there is one.
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        if (const auto missing = missingDisplay())
         {
-            const char* display = std::getenv("DISPLAY");
             std::cerr << "Cindervale needs a display to open its window and found none ("
-                      << (display != nullptr && *display != '\0'
-                              ? "cannot open DISPLAY " + std::string(display)
-                              : std::string("DISPLAY is not set"))
-                      << "); see --help\n";
+                      << *missing << "); see --help\n";
             setApplicationReturnValue(1);
             quit();
             return;

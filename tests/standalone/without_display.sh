@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Standalone program started where there is no display (over SSH, from a script): one line
-# saying that it needs one and exit 1, never a crash; with an X display that cannot be opened
-# the same; --help says what the program is and works with no display at all.
+# saying that it needs one and exit 1, never a crash, and with DISPLAY unset no try at display
+# :0 either (another session's, if one runs there); with an X display that cannot be opened the
+# same; --help says what the program is and works with no display at all.
 # Usage: without_display.sh <standalone-binary>
 set -u
 
@@ -26,9 +27,9 @@ run() {
     local display=$1
     shift
     if [ "$display" = "-" ]; then
-        env -u DISPLAY timeout 20 "$app" "$@" >"$work/out" 2>"$work/err" </dev/null
+        env -u DISPLAY timeout 10 "$app" "$@" >"$work/out" 2>"$work/err" </dev/null
     else
-        DISPLAY=$display timeout 20 "$app" "$@" >"$work/out" 2>"$work/err" </dev/null
+        DISPLAY=$display timeout 10 "$app" "$@" >"$work/out" 2>"$work/err" </dev/null
     fi
     rc=$?
     out=$(cat "$work/out")
