@@ -1,6 +1,7 @@
 #include "TapeDelay.h"
 
 #include "Oscillators.h"
+#include "Tempo.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -60,10 +61,9 @@ void TapeDelay::setVoicing(const float* voicing)
 void TapeDelay::controlTick(const ControlContext& ctx)
 {
     const float* v = ctx.voicing;
-    const double bpm = ctx.params != nullptr ? ctx.params->bpm : 120.0;
-    // Written so that a NaN tempo also falls back.
+    const double bpm = ctx.params != nullptr ? ctx.params->bpm : kDefaultBpm;
     const float beatSeconds =
-        (bpm > 20.0 && bpm < 400.0) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
+        isFollowedTempo(bpm) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
     for (int i = 0; i < 2; ++i)
     {
         const float seconds =

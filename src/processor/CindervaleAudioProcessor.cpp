@@ -58,7 +58,7 @@ void CindervaleAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBl
     const int channels = std::clamp(getTotalNumOutputChannels(), 1, 2);
     juce::AudioBuffer<float> silence(channels, block);
     cdv::EngineParams p = readParameters();
-    p.bpm = hostTempo(getPlayHead());
+    p.bpm = hostTempo(getPlayHead(), getTempoWithoutHost());
     cdv::EngineMeters ignored;
     const auto blocks = static_cast<int>(std::ceil(kSettleSeconds * sampleRate / block));
     for (int b = 0; b < blocks; ++b)
@@ -94,13 +94,29 @@ cdv::EngineParams CindervaleAudioProcessor::readParameters() const
     return p;
 }
 
-double CindervaleAudioProcessor::hostTempo(juce::AudioPlayHead* host)
+double CindervaleAudioProcessor::hostTempo(juce::AudioPlayHead* host, double fallback)
 {
     if (host != nullptr)
         if (const auto position = host->getPosition())
             if (const auto bpm = position->getBpm())
                 return *bpm;
-    return cdv::EngineParams{}.bpm;
+    return fallback;
+}
+
+void CindervaleAudioProcessor::setTempoWithoutHost(double bpm)
+{
+    if (std::isnan(bpm))
+        return;
+    // The delay's range is open at both ends: a player asking for the very edge gets the
+    // nearest tempo it follows, not the default.
+    const double lowest = std::nextafter(cdv::kMinBpm, cdv::kMaxBpm);
+    const double highest = std::nextafter(cdv::kMaxBpm, cdv::kMinBpm);
+    tempoWithoutHost.store(std::clamp(bpm, lowest, highest), std::memory_order_relaxed);
+}
+
+double CindervaleAudioProcessor::getTempoWithoutHost() const
+{
+    return tempoWithoutHost.load(std::memory_order_relaxed);
 }
 
 void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -121,7 +137,7 @@ void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, ju
 
     cdv::EngineParams p = readParameters();
     p.bypass = p.bypass || hostBypassing;
-    p.bpm = hostTempo(getPlayHead());
+    p.bpm = hostTempo(getPlayHead(), getTempoWithoutHost());
 
     const int engineChannels = std::min(outs, 2);
     if (engineChannels >= 1)

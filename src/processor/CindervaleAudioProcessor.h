@@ -1,10 +1,13 @@
 #pragma once
 
 #include "engine/GuitarEngine.h"
+#include "engine/Tempo.h"
 #include "processor/HostValue.h"
 #include "processor/MeterSnapshot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
 
 // The host-facing plug-in object: parameters, buses, the per-block bridge to the engine,
 // the output guard, meters for the editor and the saved state.
@@ -46,8 +49,15 @@ public:
     // has reached them when the first block comes.
     static constexpr double kSettleSeconds = 0.5;
 
-    // Tempo of the host's transport, or 120 when it gives none.
-    static double hostTempo(juce::AudioPlayHead* playHead);
+    // Tempo of the host's transport, or the fallback when it gives none.
+    static double hostTempo(juce::AudioPlayHead* playHead, double fallback = cdv::kDefaultBpm);
+
+    // The tempo the delay follows when the host gives none (a program without a host, such as
+    // the Standalone, lets the player set it). Any thread may set it; it takes effect from the
+    // next block. Kept to the range the delay follows; a NaN is ignored. Not part of the saved
+    // state: a host's project never carries it.
+    void setTempoWithoutHost(double bpm);
+    double getTempoWithoutHost() const;
 
     // The record the next block hands the engine, built from the raw parameter values.
     cdv::EngineParams readParameters() const;
@@ -70,6 +80,9 @@ private:
     HostValue reverbOnParam;
     HostValue delayMixParam;
     HostValue delayOnParam;
+
+    std::atomic<double> tempoWithoutHost{cdv::kDefaultBpm};
+    static_assert(std::atomic<double>::is_always_lock_free);
 
     // Set only while processBlockBypassed runs (audio thread).
     bool hostBypassing = false;

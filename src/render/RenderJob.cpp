@@ -6,10 +6,12 @@
 #include "ProgressReporter.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
+#include "engine/Tempo.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
 #include <iostream>
+#include <sstream>
 
 namespace cdvrender
 {
@@ -215,8 +217,13 @@ renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<s
     settings.outputChannels = options.outputChannels.value_or(2);
     if (inputChannels == 2 && settings.outputChannels == 1)
         return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
-    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
-        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
+    if (options.bpm && !cdv::isFollowedTempo(*options.bpm))
+    {
+        std::ostringstream note;
+        note << "the plug-in follows tempos between " << cdv::kMinBpm << " and " << cdv::kMaxBpm
+             << " BPM and runs at " << cdv::kDefaultBpm << " otherwise";
+        notes.push_back(note.str());
+    }
     return settings;
 }
 

@@ -1,0 +1,135 @@
+#include "standalone/StandaloneWindow.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+const char* const kHelp =
+    R"(Cindervale: the guitar effect as a program of its own, for playing live.
+A guitar comes in through an audio interface, runs through the effect and goes out to
+speakers or headphones, with the plug-in's own window to play it.
+
+Usage: cindervale [--help]
+
+Needs a display: it opens a window and has no command-line mode.
+Options > Audio/MIDI Settings chooses JACK or ALSA and the devices. The input is muted
+at first, against feedback from speakers into a microphone ("Audio input is muted to
+avoid feedback loop"): its Settings... button opens the audio settings, where the
+"Mute audio input" switch lets the input through.
+The delay follows the tempo in the title bar (type it, drag it, or tap TAP).
+Settings are kept in ~/.config/Cindervale.settings.
+)";
+
+// Why there is no display to open the window on, if there is none. The framework's window
+// would read the main display's area without checking that there is one; and with DISPLAY
+// unset the framework would try display :0, which over SSH is someone's desktop, if anyone's.
+std::optional<std::string> missingDisplay()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "DISPLAY is not set";
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return "cannot open DISPLAY " + std::string(display);
+#else
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return "no screen";
+#endif
+    return std::nullopt;
+}
+
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    StandaloneApp()
+    {
+        // Where the framework's own standalone program keeps its settings, so that they carry
+        // over.
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+#endif
+        properties.setStorageParameters(options);
+    }
+
+    const juce::String getApplicationName() override
+    {
+        return JucePlugin_Name;
+    }
+
+    const juce::String getApplicationVersion() override
+    {
+        return JucePlugin_VersionString;
+    }
+
+    bool moreThanOneInstanceAllowed() override
+    {
+        return true;
+    }
+
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    void initialise(const juce::String&) override
+    {
+        const auto arguments = getCommandLineParameterArray();
+        if (arguments.contains("--help") || arguments.contains("-h"))
+        {
+            std::cout << kHelp;
+            quit();
+            return;
+        }
+        if (const auto missing = missingDisplay())
+        {
+            std::cerr << "Cindervale needs a display to open its window and found none ("
+                      << *missing << "); see --help\n";
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
+        window =
+            std::make_unique<StandaloneWindow>(getApplicationName(), *properties.getUserSettings());
+        window->setVisible(true);
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->pluginHolder->savePluginState();
+        // An open dialog closes first; then the quit is asked again.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay(100,
+                                        []
+                                        {
+                                            if (auto* app = getInstance())
+                                                app->systemRequestedQuit();
+                                        });
+            return;
+        }
+        quit();
+    }
+
+private:
+    juce::ApplicationProperties properties;
+    std::unique_ptr<StandaloneWindow> window;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new StandaloneApp();
+}

@@ -1,0 +1,97 @@
+# Shared by the Standalone tests that run the program in a session of their own: a work folder
+# under TMPDIR with a private home, a private virtual display, a private JACK server, and the
+# processes started for the test, stopped in reverse order when the script exits (source it).
+# On failure the logs in the work folder are copied to $out as standalone-<test>-failed-*.log.
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-standalone.XXXXXX")
+pids=()
+
+session_cleanup() {
+    local status=$? pid i
+    # Clients first, then the audio server, then the display.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$status" -ne 0 ]; then
+        for log in "$work"/*.log; do
+            [ -f "$log" ] || continue
+            cp "$log" "$out/standalone-$test_name-failed-$(basename "$log")"
+            echo "---- $(basename "$log") (last lines; whole log in $out)"
+            tail -n 20 "$log"
+        done
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap session_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Polls a command until it succeeds or the deadline (seconds) passes.
+wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.2
+    done
+}
+
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/deps.sh installs it)"
+    done
+}
+
+mkdir -p "$out"
+rm -f "$out/standalone-$test_name-failed-"*.log
+
+# The program keeps its settings in ~/.config; JACK and X keep things under HOME and the
+# runtime folder.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME/.config" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+settings_file="$HOME/.config/Cindervale.settings"
+
+# A virtual display: Xvfb picks a free display number and writes it to fd 3 once ready.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Every JACK client of the test finds the server by this name, and none may start one.
+export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
+
+# Synchronous (-S): each period waits until every client has finished it, however busy the
+# machine, so that what a client records is whole; the dummy driver's clock just runs late.
+start_jack() {
+    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null \
+        >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >>"$work/jackd.log" 2>&1 || fail "jackd did not start"
+}
+
+# The Standalone's top-level window id, once it is mapped.
+standalone_window() {
+    local id
+    id=$(xwininfo -root -tree 2>/dev/null | awk '/"Cindervale"/ { print $1; exit }')
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+}
+window_shown() { standalone_window >/dev/null; }
