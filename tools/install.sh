@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-echo "install: step 1 of 3, the Debian packages the build needs (about 6 minutes on a fresh machine)"
+echo "install: step 1 of 3, the Debian packages the build needs (a few minutes on a fresh machine)"
 bash "$root/tools/deps.sh"
 
 echo "install: step 2 of 3, building Release (about 8 minutes on 2 cores the first time)"
