@@ -7,11 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-echo "install: step 1 of 3, the Debian packages the build needs (about 6 minutes on a fresh machine)"
+echo "install: step 1 of 3, the Debian packages the build needs (a few minutes on a fresh machine)"
 bash "$root/tools/deps.sh"
 
 echo "install: step 2 of 3, building Release (about 8 minutes on 2 cores the first time)"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINDERVALE_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINDERVALE_BUILD_TESTS=OFF \
+    -DCINDERVALE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
 echo "install: step 3 of 3, copying the plug-ins and programs, then rendering the demo"

@@ -373,7 +373,8 @@ input's sample rate.
 
 Settings (applied in this order: --state, --preset, each --set, --bypass):
   --state FILE        load a plug-in state saved by a host or by --save-state
-  --preset P          voicing by index 0-11 or by its exact name
+  --preset P          voicing by index 0-11 or by its exact name (the editor's preset
+                      box numbers them 1-12: its 1 is index 0)
   --set ID=VALUE      set a parameter by number in its own units (--set output=-3) or by
                       its value text (--set aggression="Bite +20"); may be repeated.
                       IDs: preset bypass ns1 quality aggression leveler output
@@ -404,11 +405,11 @@ Other output:
 
 Comparing voicings:
   --compare INPUT DIR render INPUT through all twelve voicings into DIR (NS1 at each
-                      voicing's AUTO amount unless --set ns1=... is given): a WAV per
-                      voicing, a copy of each brought to the input's integrated loudness
-                      (-matched.wav) so that switching compares colour, not level, and a
-                      comparison sheet (PNG); prints loudness (EBU R128), loudness
-                      range, true peak, match gain and meter figures per voicing
+                      voicing's AUTO-TARGET amount unless --set ns1=... is given): a WAV
+                      per voicing, a copy of each brought to the input's integrated
+                      loudness (-matched.wav) so that switching compares colour, not
+                      level, and a comparison sheet (PNG); prints loudness (EBU R128),
+                      loudness range, true peak, match gain and meter figures per voicing
 
 Batches:
   --out-dir DIR       render every INPUT (files, or folders of WAV, AIFF and FLAC files)

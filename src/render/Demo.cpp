@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
+#include "LevelTrace.h"
 #include "OutputNames.h"
 #include "RenderJob.h"
 #include "RenderReport.h"
@@ -77,7 +78,7 @@ int runDemo(const RenderOptions& options)
                   << juce::String(static_cast<double>(samples.size()) / kDemoSampleRate, 1)
                   << " s DI guitar phrase at " << static_cast<int>(kDemoSampleRate) << " Hz and "
                   << kDemoBpm << " BPM, through all twelve voicings\n"
-                  << "(NS1 at each voicing's AUTO setting, other controls at their defaults;"
+                  << "(NS1 at each voicing's AUTO-TARGET amount, other controls at their defaults;"
                   << " mono in, stereo out)\n\n"
                   << std::flush;
 
@@ -88,13 +89,19 @@ int runDemo(const RenderOptions& options)
     if (options.quiet)
         return exitOk;
 
-    std::cout << demoTableHeader();
+    // The input is one phrase for every voicing, so it is measured once, over the phrase
+    // itself: each render's own input figures would count its tail, whose length differs per
+    // voicing, as input silence.
+    LevelTrace dry(kDemoSampleRate);
+    const float* dryChannels[] = {phrase.getReadPointer(0)};
+    dry.add(dryChannels, 1, phrase.getNumSamples());
+    std::cout << demoInputLine(dry.totalRmsDb(), dry.totalPeakDb()) << demoTableHeader();
     for (size_t voicing = 0; voicing < outcomes.size(); ++voicing)
         std::cout << demoTableRow(static_cast<int>(voicing), cdv::kPresetNames[voicing],
                                   outcomes[voicing].ns1Percent,
                                   outcomes[voicing].analysis->figures());
-    std::cout << "\nLevels over the whole render (the input counted silent in the tail); "
-                 "meter figures over the blocks that carry the phrase.\n"
+    std::cout << "\nOutput levels over the whole render, tail included; meter figures over "
+                 "the blocks that carry the phrase.\n"
               << "Wrote " << kDryFileName << " (the dry phrase) and a WAV and a PNG per voicing to "
               << folder.getFullPathName() << "\n";
     return exitOk;

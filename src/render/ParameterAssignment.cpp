@@ -23,12 +23,23 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// One line per voicing, the indices right-aligned so that every name starts in one column.
 std::string presetList()
 {
+    const int indexWidth = static_cast<int>(std::to_string(cdv::kNumPresetNames - 1).size());
     std::string list;
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
-        list += "\n  " + std::to_string(i) + "  " + cdv::kPresetNames[i];
+        list += "\n  " + juce::String(i).paddedLeft(' ', indexWidth).toStdString() + "  " +
+                cdv::kPresetNames[i];
     return list;
+}
+
+// The renderer counts voicings from 0, as the parameter's values and scripts do; the editor's
+// preset box counts them from 1.
+std::string editorNumbering()
+{
+    return "the editor's preset box numbers them 1-" + std::to_string(cdv::kNumPresetNames) +
+           ", so its 1 is index 0";
 }
 
 // The legal values of a parameter, as normalised values, in ascending order.
@@ -121,7 +132,8 @@ std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAud
             static_cast<float>(*index) > range.end)
             return nothing("not an index " + std::to_string(static_cast<int>(range.start)) + "-" +
                            std::to_string(static_cast<int>(range.end)) +
-                           " nor an exact voicing name:" + presetList());
+                           " nor an exact voicing name (" + editorNumbering() +
+                           "):" + presetList());
         return ResolvedValue{static_cast<float>(*index), false};
     }
 
@@ -192,7 +204,7 @@ std::string parameterListing(CindervaleAudioProcessor& processor)
                p->getName(64).paddedRight(' ', 22).toStdString() + "default \"" +
                p->getText(p->getDefaultValue(), 0).toStdString() + "\"; " + kind + "\n";
     }
-    out += "\nVoicings (--preset INDEX or --preset NAME):";
+    out += "\nVoicings (--preset INDEX or --preset NAME; " + editorNumbering() + "):";
     out += presetList() + "\n";
     return out;
 }

@@ -125,40 +125,43 @@ std::string figureLines(const RenderFigures& f)
                   f.harmonicsMax * 100.0f);
 }
 
+std::string demoInputLine(float rmsDb, float peakDb)
+{
+    return "Input, the dry phrase (the same for every voicing): RMS " + dbCell(rmsDb, 0) +
+           " dBFS, peak " + dbCell(peakDb, 0) + " dBFS\n\n";
+}
+
 std::string demoTableHeader()
 {
     // The same column widths as the rows.
     char lines[3][320];
-    const char* layout = "%2s  %-37s  %4s | %6s %6s | %6s %6s | %5s %5s | %5s %5s | %4s %4s\n";
+    const char* layout = "%2s  %-37s  %4s | %6s %6s | %5s %5s | %5s %5s | %4s %4s\n";
     auto centred = [](const std::string& text, size_t width)
     {
         const size_t left = (width - text.size()) / 2;
         return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
     };
-    std::snprintf(lines[0], sizeof(lines[0]), "%2s  %-37s  %4s |%s|%s|%s|%s|%s\n", "", "", "NS1",
-                  centred("input dBFS", 15).c_str(), centred("output dBFS", 15).c_str(),
-                  centred("clean-up dB", 13).c_str(), centred("gain red dB", 13).c_str(),
-                  centred("harmonics", 11).c_str());
-    std::snprintf(lines[1], sizeof(lines[1]), layout, "#", "voicing", "%", "RMS", "peak", "RMS",
-                  "peak", "avg", "max", "avg", "max", "avg%", "max%");
+    std::snprintf(lines[0], sizeof(lines[0]), "%2s  %-37s  %4s |%s|%s|%s|%s\n", "", "", "NS1",
+                  centred("output dBFS", 15).c_str(), centred("clean-up dB", 13).c_str(),
+                  centred("gain red dB", 13).c_str(), centred("harmonics", 11).c_str());
+    std::snprintf(lines[1], sizeof(lines[1]), layout, "#", "voicing", "%", "RMS", "peak", "avg",
+                  "max", "avg", "max", "avg%", "max%");
     std::snprintf(lines[2], sizeof(lines[2]), layout, "--", "-------------------------------------",
-                  "----", "------", "------", "------", "------", "-----", "-----", "-----",
-                  "-----", "----", "----");
+                  "----", "------", "------", "-----", "-----", "-----", "-----", "----", "----");
     return std::string(lines[0]) + lines[1] + lines[2];
 }
 
 std::string demoTableRow(int index, const std::string& name, float ns1, const RenderFigures& f)
 {
     char buffer[320];
-    std::snprintf(
-        buffer, sizeof(buffer),
-        "%2d  %-37.37s  %4.0f | %s %s | %s %s | %5.1f %5.1f | %5.1f %5.1f | %4.0f %4.0f\n", index,
-        name.c_str(), static_cast<double>(ns1), dbCell(f.inputRmsDb, 6).c_str(),
-        dbCell(f.inputPeakDb, 6).c_str(), dbCell(f.outputRmsDb, 6).c_str(),
-        dbCell(f.outputPeakDb, 6).c_str(), static_cast<double>(f.cleanupAvgDb),
-        static_cast<double>(f.cleanupMaxDb), static_cast<double>(f.gainReductionAvgDb),
-        static_cast<double>(f.gainReductionMaxDb), static_cast<double>(f.harmonicsAvg * 100.0f),
-        static_cast<double>(f.harmonicsMax * 100.0f));
+    std::snprintf(buffer, sizeof(buffer),
+                  "%2d  %-37.37s  %4.0f | %s %s | %5.1f %5.1f | %5.1f %5.1f | %4.0f %4.0f\n", index,
+                  name.c_str(), static_cast<double>(ns1), dbCell(f.outputRmsDb, 6).c_str(),
+                  dbCell(f.outputPeakDb, 6).c_str(), static_cast<double>(f.cleanupAvgDb),
+                  static_cast<double>(f.cleanupMaxDb), static_cast<double>(f.gainReductionAvgDb),
+                  static_cast<double>(f.gainReductionMaxDb),
+                  static_cast<double>(f.harmonicsAvg * 100.0f),
+                  static_cast<double>(f.harmonicsMax * 100.0f));
     return buffer;
 }
 

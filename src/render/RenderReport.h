@@ -37,7 +37,9 @@ std::string figureLines(const RenderFigures& f);
 // "-23.1 LUFS in, -17.0 LUFS out, true peak -1.2 dBTP".
 std::string loudnessSummary(const RenderFigures& f);
 
-// The demo's table: its header and one row per voicing.
+// The demo's dry input, measured once: every voicing renders the same phrase.
+std::string demoInputLine(float rmsDb, float peakDb);
+// The demo's table: its header and one row per voicing, with the output's levels.
 std::string demoTableHeader();
 std::string demoTableRow(int index, const std::string& name, float ns1, const RenderFigures& f);
 

@@ -2,7 +2,7 @@
 # Starts the Standalone program on a virtual X display, checks that its window is shown and
 # that it stays up for a few seconds, and saves a screenshot of the display.
 # Usage: standalone_under_xvfb.sh <standalone-binary> <output-dir>
-# Needs the Debian packages xvfb, xauth, x11-utils (xwininfo) and imagemagick (import) or
+# Needs the Debian packages xvfb, x11-utils (xwininfo) and imagemagick (import) or
 # x11-apps (xwd). Exits 77 (skipped) when they are missing; it installs nothing itself.
 set -u
 
@@ -12,14 +12,14 @@ stay_seconds=4
 
 if [ "${3:-}" != "--on-display" ]; then
     missing=()
-    for tool in xvfb-run Xvfb xauth xwininfo; do
+    for tool in Xvfb xwininfo; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if ! command -v import >/dev/null 2>&1 && ! command -v xwd >/dev/null 2>&1; then
         missing+=("import or xwd")
     fi
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "SKIPPED: missing ${missing[*]} (packages: xvfb xauth x11-utils imagemagick or x11-apps)"
+        echo "SKIPPED: missing ${missing[*]} (packages: xvfb x11-utils imagemagick or x11-apps)"
         exit 77
     fi
     if [ ! -x "$app" ]; then
@@ -27,7 +27,8 @@ if [ "${3:-}" != "--on-display" ]; then
         exit 1
     fi
     mkdir -p "$out"
-    exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$0" "$app" "$out" --on-display
+    exec bash "$(dirname "$0")/../private_display.sh" -s 1280x800x24 \
+        bash "$0" "$app" "$out" --on-display
 fi
 
 # On the virtual display from here on. The program keeps its settings under HOME: give it a

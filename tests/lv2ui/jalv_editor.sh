@@ -57,12 +57,10 @@ LV2_PATH=$(dirname "$bundle")
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
-# Virtual display: Xvfb picks a free display number and writes it to fd 3 once it is ready.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# A private virtual display, away from the numbers a program without DISPLAY falls back to.
+source "$(dirname "$0")/../private_display.sh"
+start_private_display 1920x1200x24 "$work/xvfb.log" || fail "Xvfb did not start"
+pids+=("$PRIVATE_DISPLAY_PID")
 
 start_jack jalv-editor "$work" 256
 

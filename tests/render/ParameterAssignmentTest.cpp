@@ -1,7 +1,11 @@
 #include "ParameterAssignment.h"
 #include "processor/CindervaleAudioProcessor.h"
+#include "processor/PresetNames.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace cdvrender;
 
@@ -81,5 +85,39 @@ TEST(ParameterAssignment, RefusesWhatReadsAsNothingAndLeavesTheParameterAlone)
         juce::MemoryBlock after;
         processor.getStateInformation(after);
         EXPECT_EQ(before, after) << c.id << "=" << c.text;
+    }
+}
+
+// The voicing list of --list and of a refused preset: every name starts in one column (the
+// two-digit indices are not one further right), each line's index is the preset value that
+// selects it, and the editor's 1-based numbering is stated beside it.
+TEST(ParameterAssignment, VoicingListsAlignTheirNamesAndStateBothNumberings)
+{
+    CindervaleAudioProcessor processor;
+    std::vector<std::string> notes;
+    const auto refused = applySetting(processor, {"preset", "12"}, notes);
+    ASSERT_TRUE(refused.has_value());
+    const std::pair<const char*, std::string> listings[] = {{"--list", parameterListing(processor)},
+                                                            {"refused preset", refused->message}};
+    for (const auto& [what, text] : listings)
+    {
+        EXPECT_NE(text.find("the editor's preset box numbers them 1-12, so its 1 is index 0"),
+                  std::string::npos)
+            << what << ":\n"
+            << text;
+        const auto lines = juce::StringArray::fromLines(text);
+        std::set<int> nameColumns;
+        for (int i = 0; i < cdv::kNumPresetNames; ++i)
+        {
+            const juce::String name = cdv::kPresetNames[i];
+            const auto line =
+                std::find_if(lines.begin(), lines.end(),
+                             [&](const juce::String& l) { return l.endsWith("  " + name); });
+            ASSERT_NE(line, lines.end()) << what << ": " << name;
+            const int column = line->length() - name.length();
+            nameColumns.insert(column);
+            EXPECT_EQ(line->substring(0, column).trim(), juce::String(i)) << what << ": " << name;
+        }
+        EXPECT_EQ(nameColumns.size(), 1u) << what << ":\n" << text;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 
 using rendertest::maxAbsDifference;
 using rendertest::readAudio;
@@ -370,6 +371,27 @@ TEST(RenderProgram, DemoRendersEveryVoicingWithAWavAPngAndATableRow)
     const auto demo = folder.file("demo");
     EXPECT_EQ(demo.getNumberOfChildFiles(juce::File::findFiles), 25);
     ASSERT_TRUE(demo.getChildFile("demo-di-input.wav").existsAsFile());
+
+    // The input is read once, over the dry phrase, rather than per voicing with each render's
+    // tail counted as input silence: one line, with the levels of the dry file written beside.
+    const auto dry = readAudio(demo.getChildFile("demo-di-input.wav"));
+    double squares = 0.0;
+    for (int i = 0; i < dry.getNumSamples(); ++i)
+        squares += static_cast<double>(dry.getSample(0, i)) * dry.getSample(0, i);
+    const double dryRmsDb = 10.0 * std::log10(squares / dry.getNumSamples());
+    const double dryPeakDb = 20.0 * std::log10(static_cast<double>(peakOf(dry)));
+    const std::string inputLine = "Input, the dry phrase (the same for every voicing): RMS ";
+    const auto inputAt = run.out.find(inputLine);
+    ASSERT_NE(inputAt, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(inputLine, inputAt + 1), std::string::npos) << run.out;
+    double printedRms = 0.0, printedPeak = 0.0;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + inputAt + inputLine.size(), "%lf dBFS, peak %lf dBFS",
+                          &printedRms, &printedPeak),
+              2)
+        << run.out;
+    EXPECT_NEAR(printedRms, dryRmsDb, 0.051);
+    EXPECT_NEAR(printedPeak, dryPeakDb, 0.051);
+    EXPECT_EQ(run.out.find("input dBFS"), std::string::npos) << run.out;
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
     {
         const std::string name = cdv::kPresetNames[i];
