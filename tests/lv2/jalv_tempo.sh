@@ -47,7 +47,8 @@ unset DISPLAY
 
 # Cycles of 1024 frames: the dummy driver keeps time even on a machine busy building, where
 # shorter cycles overrun and drop audio.
-start_jack jalv-tempo "$work" 1024
+use_jack_server jalv-tempo
+start_jack "$work" 1024
 
 # The transport master, fed commands through a pipe that stays open.
 mkfifo "$work/transport"

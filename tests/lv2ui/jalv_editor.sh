@@ -62,7 +62,8 @@ source "$(dirname "$0")/../private_display.sh"
 start_private_display 1920x1200x24 "$work/xvfb.log" || fail "Xvfb did not start"
 pids+=("$PRIVATE_DISPLAY_PID")
 
-start_jack jalv-editor "$work" 256
+use_jack_server jalv-editor
+start_jack "$work" 256
 
 # The host, dumping every message between plug-in and UI.
 # Line-buffered, so the dump can be read while jalv runs.

@@ -35,19 +35,23 @@ wait_for() {
     done
 }
 
-# A private JACK server with the dummy driver (no sound card, no real-time scheduling), with
-# cycles of the given length, synchronous (a cycle waits for every client to finish it, so a
-# busy machine makes it late, never drops a client's audio); every JACK client the test starts finds it through
-# JACK_DEFAULT_SERVER and never starts one of its own. JACK keeps eight server slots per
-# machine and frees the slot of a server that died without stopping only when a server of the
-# same name starts: so the name is the test's and the checkout's (never the run's), and a run
-# after a crashed one takes its slot back.
-start_jack() {
-    local name=$1 work=$2 period=$3
+# The private JACK server of this test: every JACK client the test starts finds it by this
+# name and never starts one of its own. JACK keeps eight server slots per machine and frees the
+# slot of a server that died without stopping only when a server of the same name starts: so
+# the name is the test's and the checkout's (never the run's), and a run after a crashed one
+# takes its slot back.
+use_jack_server() {
     export JACK_DEFAULT_SERVER JACK_NO_START_SERVER=1
-    JACK_DEFAULT_SERVER="cdv-$name-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd | md5sum | head -c 8)"
-    jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p "$period" </dev/null \
+    JACK_DEFAULT_SERVER="cdv-$1-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd | md5sum | head -c 8)"
+}
+
+# Starts that server with the dummy driver (no sound card, no real-time scheduling) and cycles
+# of the given length, synchronous: a cycle waits for every client to finish it, so a busy
+# machine makes it late but never drops a client's audio.
+start_jack() {
+    local work=$1 period=$2
+    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p "$period" </dev/null \
         >"$work/jackd.log" 2>&1 &
     pids+=($!)
-    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >/dev/null 2>&1 || fail "jackd did not start"
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >>"$work/jackd.log" 2>&1 || fail "jackd did not start"
 }

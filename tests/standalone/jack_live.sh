@@ -36,7 +36,7 @@ require_tools Xvfb jackd jack_wait jack_lsp jack_connect jack_metro jack_rec xwi
 python3 "$here/jack_live_check.py" settings "$work/state.bin" "$tempo" \
     >"$settings_file"
 start_display
-start_jack
+start_jack "$work" 256
 
 "$app" </dev/null >"$work/standalone.log" 2>&1 &
 standalone=$!

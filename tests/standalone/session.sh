@@ -4,21 +4,13 @@
 # On failure the logs in the work folder are copied to $out as standalone-<test>-failed-*.log.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-standalone.XXXXXX")
-pids=()
+# shellcheck source=../shell/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/harness.sh"
 
 session_cleanup() {
-    local status=$? pid i
+    local status=$?
     # Clients first, then the audio server, then the display.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started
     if [ "$status" -ne 0 ]; then
         for log in "$work"/*.log; do
             [ -f "$log" ] || continue
@@ -32,22 +24,6 @@ session_cleanup() {
 }
 trap session_cleanup EXIT
 trap 'exit 130' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Polls a command until it succeeds or the deadline (seconds) passes.
-wait_for() {
-    local seconds=$1
-    shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
-    done
-}
 
 require_tools() {
     local tool
@@ -76,17 +52,7 @@ start_display() {
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
-# Every JACK client of the test finds the server by this name, and none may start one.
-export JACK_DEFAULT_SERVER="cindervale-$(basename "$work")" JACK_NO_START_SERVER=1
-
-# Synchronous (-S): each period waits until every client has finished it, however busy the
-# machine, so that what a client records is whole; the dummy driver's clock just runs late.
-start_jack() {
-    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 </dev/null \
-        >"$work/jackd.log" 2>&1 &
-    pids+=($!)
-    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >>"$work/jackd.log" 2>&1 || fail "jackd did not start"
-}
+use_jack_server "standalone-$test_name"
 
 # The Standalone's top-level window id, once it is mapped.
 standalone_window() {
