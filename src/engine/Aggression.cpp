@@ -22,8 +22,9 @@ void Aggression::setVoicing(const float* voicing)
     state.presence.setCoefficients(prewarp(voicing[biteFreq], fs), 0.8333333f);
 }
 
-void Aggression::controlTick(const ControlContext& ctx)
+void Aggression::controlTick(const ControlContext& ctx, const AttackEnvelopes& attack)
 {
+    envelopes = &attack;
     const float* c = ctx.voicing;
     const float a = ctx.aggression;
     amount = a;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "EngineParams.h"
+#include "StageSlice.h"
 
 namespace cdv
 {
 
 // Samples between two control ticks: the longest slice a stage runs in one go.
 constexpr int kSliceLength = 32;
+
+// How fast the per-sample gains (output, mixes, bypass, the leveler's gain) follow their
+// targets.
+constexpr float kGainSmoothSeconds = 0.015f;
 
 // What a control tick hands every stage: the rate, the tick period, the active voicing
 // row, the smoothed macros and the block's record.
@@ -21,6 +26,7 @@ struct ControlContext
     float leveler = 0.0f;    // smoothed, 0..1
     const EngineParams* params = nullptr;
     int numChannels = 1;
+    float sampleSmoothCoef = 0.0f; // the frame's per-sample smoothing of gains
 };
 
 } // namespace cdv

@@ -221,29 +221,34 @@ void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, flo
     right.reverbOut = outRight[n - 1];
 }
 
-void SpatialReverb::process(const float* dry, float* out, int numChannels)
+void SpatialReverb::processSlice(const StageSlice& s)
 {
-    const float* dryChannels[2] = {&dry[0], &dry[1]};
-    float* outChannels[2] = {&out[0], &out[1]};
-    processSlice(dryChannels, outChannels, numChannels, 1);
-}
-
-void SpatialReverb::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
-{
-    if (numChannels < 2)
+    // The networks run a channel at a time over plain arrays (the allpasses in place).
+    const int n = s.length;
+    float left[kSliceLength];
+    if (s.numChannels < 2)
     {
         // Mono: the channel-0 network alone, without the width matrix.
-        processChannel(networks[0], dry[0], out[0], n);
+        float mono[kSliceLength] = {};
+        for (int i = 0; i < n; ++i)
+            mono[i] = s.in[i][0];
+        processChannel(networks[0], mono, left, n);
+        for (int i = 0; i < n; ++i)
+            s.out[i] = stereo(left[i], 0.0f);
         return;
     }
-    float left[kSliceLength];
-    float right[kSliceLength];
-    processStereo(networks[0], networks[1], left, right, dry, n);
+    float dry[2][kSliceLength];
     for (int i = 0; i < n; ++i)
     {
-        out[0][i] = left[i] * widthMain + right[i] * widthCross;
-        out[1][i] = right[i] * widthMain + left[i] * widthCross;
+        dry[0][i] = s.in[i][0];
+        dry[1][i] = s.in[i][1];
     }
+    float right[kSliceLength];
+    const float* dryChannels[2] = {dry[0], dry[1]};
+    processStereo(networks[0], networks[1], left, right, dryChannels, n);
+    for (int i = 0; i < n; ++i)
+        s.out[i] = stereo(left[i] * widthMain + right[i] * widthCross,
+                          right[i] * widthMain + left[i] * widthCross);
 }
 
 } // namespace cdv

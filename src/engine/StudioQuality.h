@@ -69,7 +69,24 @@ public:
     // detectors run either way.
     bool active() const { return quality >= 0.001f; }
 
-    StereoSample process(StereoSample x)
+    void processSlice(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step(s.in[i]);
+    }
+
+    // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
+    StereoSample studioEq(StereoSample u)
+    {
+        State& ch = state;
+        u = ch.lowShelf.lowShelf(u, gainLow);
+        u = ch.body.bell(u, gainBody);
+        u = ch.presence.bell(u, gainPresence);
+        return ch.air.highShelf(u, gainAir);
+    }
+
+private:
+    StereoSample step(StereoSample x)
     {
         State& ch = state;
         ch.lowEnv.process(magnitude(ch.detectLow.process(x)));
@@ -106,17 +123,6 @@ public:
         return low * tiltLow + (u - low) * tiltHigh;
     }
 
-    // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
-    StereoSample studioEq(StereoSample u)
-    {
-        State& ch = state;
-        u = ch.lowShelf.lowShelf(u, gainLow);
-        u = ch.body.bell(u, gainBody);
-        u = ch.presence.bell(u, gainPresence);
-        return ch.air.highShelf(u, gainAir);
-    }
-
-private:
     State state;
     float fs = 48000.0f;
     float quality = 0.0f;

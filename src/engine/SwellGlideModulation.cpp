@@ -52,8 +52,9 @@ void SwellGlideModulation::setVoicing(const float* voicing)
     highPassOn = voicing[modHighPassHz] > 30.0f;
 }
 
-void SwellGlideModulation::controlTick(const ControlContext& ctx)
+void SwellGlideModulation::controlTick(const ControlContext& ctx, StereoSample gate)
 {
+    gateThreshold = gate;
     const float* c = ctx.voicing;
     swellRecovery = rampCoef(std::max(c[swellRecoveryMs], 5.0f) * 0.001f, fs);
     glideJump = c[glideMs] * 0.001f * fs;

@@ -77,54 +77,7 @@ void TapeDelay::controlTick(const ControlContext& ctx)
     wowDepth = v[wowMs] * 0.001f * ctx.fs;
 }
 
-void TapeDelay::process(const float* dry, float* out, int numChannels)
-{
-    wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
-    wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
-    const float shift =
-        wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
-
-    TapeDelayLine& left = lines[0];
-    const float out0 = readLine(left, delayTarget[0], shift);
-    if (numChannels < 2)
-    {
-        writeLine(left, dry[0] + echoFeedback * feedbackSignal(left, out0));
-        out[0] = out0;
-        return;
-    }
-
-    // Both lines are read before either is written, so the cross-feed uses this sample's echoes.
-    TapeDelayLine& right = lines[1];
-    const float out1 = readLine(right, delayTarget[1], -shift);
-    const float sourceL = (1.0f - pingPongMix) * out0 + pingPongMix * out1;
-    const float sourceR = (1.0f - pingPongMix) * out1 + pingPongMix * out0;
-    const float feedbackL = feedbackSignal(left, sourceL);
-    const float feedbackR = feedbackSignal(right, sourceR);
-    writeLine(left, dry[0] + echoFeedback * feedbackL);
-    writeLine(right, dry[1] * (1.0f - kRightInputCut * pingPongMix) + echoFeedback * feedbackR);
-    out[0] = out0;
-    out[1] = out1;
-}
-
-void TapeDelay::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
-{
-    if (numChannels > 1)
-    {
-        processStereo(dry, out, n);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const float in[2] = {dry[0][i], 0.0f};
-        float wet[2] = {0.0f, 0.0f};
-        process(in, wet, numChannels);
-        out[0][i] = wet[0];
-    }
-}
-
-// Each lane runs the arithmetic of process() for its channel, in the same order; the input
-// scale of the left lane is exactly 1.
-void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
+void TapeDelay::processSlice(const StageSlice& s)
 {
     TapeDelayLine& left = lines[0];
     TapeDelayLine& right = lines[1];
@@ -142,6 +95,9 @@ void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
     StereoSample hp = stereo(left.delayHpState, right.delayHpState);
     StereoSample echo = stereo(left.delayOut, right.delayOut);
 
+    // With one channel the second lane of the input is nobody's: the second line gets silence.
+    const StereoMask fed = s.numChannels > 1 ? StereoMask{-1, -1, 0, 0} : StereoMask{-1, 0, 0, 0};
+    const int n = s.length;
     for (int i = 0; i < n; ++i)
     {
         wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
@@ -163,14 +119,14 @@ void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
         onePoleStep(lp, lpCoef, source);
         onePoleStep(hp, hpCoef, lp);
         const StereoSample feedback = tapeSaturate(lp - hp, tapeDrive);
-        const StereoSample in = stereo(dry[0][i], dry[1][i]) * inputScale + echoFeedback * feedback;
+        const StereoSample dry = pick(fed, s.in[i], splat(0.0f));
+        const StereoSample in = dry * inputScale + echoFeedback * feedback;
         for (int c = 0; c < 2; ++c)
         {
             buffers[c][write[c]] = in[c];
             write[c] = (write[c] + 1) & mask;
         }
-        out[0][i] = echo[0];
-        out[1][i] = echo[1];
+        s.out[i] = echo;
     }
 
     left.delayWrite = write[0];

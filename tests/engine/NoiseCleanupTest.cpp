@@ -1,5 +1,6 @@
 #include "engine/NoiseCleanup.h"
 #include "FrequencyResponse.h"
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/Voicings.h"
 
@@ -53,7 +54,7 @@ struct CleanupRig
             countdown = cdv::kSliceLength;
         }
         --countdown;
-        return stage.process(x);
+        return cdvtest::runSample(stage, x);
     }
 
     float step(float x) { return stepBoth(cdv::stereo(x, 0.0f))[0]; }
@@ -331,7 +332,7 @@ TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
         for (size_t i = 0; i < 32; ++i)
             in[i] = cdv::stereo(left[pos + i], right[pos + i]);
         bySlice.tick();
-        bySlice.stage.processSlice(in, out, 32);
+        bySlice.stage.processSlice({in, out, 32, 2});
         for (size_t i = 0; i < 32; ++i)
         {
             const cdv::StereoSample expected = bySample.stepBoth(in[i]);

@@ -1,4 +1,5 @@
 #include "FrequencyResponse.h"
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/PitchPeakTamer.h"
 #include "engine/VoicingEq.h"
@@ -35,7 +36,7 @@ struct TamerRig
         ctx.leveler = leveler;
         stage.controlTick(ctx);
     }
-    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return cdvtest::runSample(stage, cdv::stereo(x, 0.0f))[0]; }
 };
 
 struct EqRig
@@ -49,7 +50,7 @@ struct EqRig
         stage.reset();
         stage.setVoicing(row.data());
     }
-    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return cdvtest::runSample(stage, cdv::stereo(x, 0.0f))[0]; }
 };
 
 // The voicing EQ's response worked out from the row's columns alone.
@@ -145,11 +146,11 @@ TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
     {
         for (size_t i = 0; i < 32; ++i)
             v[i] = cdv::stereo(left[pos + i], right[pos + i]);
-        bySlice.stage.processSlice(v, 32);
+        bySlice.stage.processSlice({v, v, 32, 2});
         for (size_t i = 0; i < 32; ++i)
         {
             const cdv::StereoSample expected =
-                bySample.stage.process(cdv::stereo(left[pos + i], right[pos + i]));
+                cdvtest::runSample(bySample.stage, cdv::stereo(left[pos + i], right[pos + i]));
             ASSERT_EQ(v[i][0], expected[0]) << pos + i;
             ASSERT_EQ(v[i][1], expected[1]) << pos + i;
             cut += std::fabs(left[pos + i] - v[i][0]) + std::fabs(right[pos + i] - v[i][1]);

@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -11,6 +12,15 @@ using cdv::VoicingRow;
 
 namespace
 {
+
+// One sample through the reverb's slice call: dry and wet hold a sample per channel.
+void processSample(SpatialReverb& reverb, const float* dry, float* wet, int numChannels)
+{
+    const cdv::StereoSample out =
+        cdvtest::runSample(reverb, cdv::stereo(dry[0], dry[1]), numChannels);
+    wet[0] = out[0];
+    wet[1] = out[1];
+}
 
 // The reverb stage on its own, driven with any voicing row (also rows the table does not hold).
 struct ReverbRig
@@ -49,7 +59,7 @@ struct ReverbRig
         {
             const float dry[2] = {inL[n], inR[n]};
             float wet[2] = {0.0f, 0.0f};
-            reverb.process(dry, wet, numChannels);
+            processSample(reverb, dry, wet, numChannels);
             out[0][n] = wet[0];
             out[1][n] = wet[1];
         }
@@ -183,7 +193,7 @@ TEST(SpatialReverb, FirstArrivalIsPreDelayPlusShortestComb)
             const float x = n == 0 ? 1.0f : 0.0f;
             const float dry[2] = {x, x};
             float wet[2];
-            rig.reverb.process(dry, wet, 2);
+            processSample(rig.reverb, dry, wet, 2);
             for (int k = 0; k < 2; ++k)
                 if (first[k] < 0 && rig.reverb.getNetwork(k).reverbOut != 0.0f)
                     first[k] = n;
@@ -259,8 +269,8 @@ TEST(SpatialReverb, WidthMatrix)
     {
         const float dry[2] = {inL[n], inR[n]};
         float w[2], m[2];
-        wide.reverb.process(dry, w, 2);
-        narrow.reverb.process(dry, m, 2);
+        processSample(wide.reverb, dry, w, 2);
+        processSample(narrow.reverb, dry, m, 2);
         ASSERT_EQ(w[0], wide.reverb.getNetwork(0).reverbOut) << n;
         ASSERT_EQ(w[1], wide.reverb.getNetwork(1).reverbOut) << n;
         const float half =
@@ -291,9 +301,10 @@ TEST(SpatialReverb, MonoRunsChannelZeroAloneWithoutWidth)
     {
         const float dry[2] = {x, 0.7f};
         float wet[2] = {0.0f, 123.0f};
-        rig.reverb.process(dry, wet, 1);
+        processSample(rig.reverb, dry, wet, 1);
         ASSERT_EQ(wet[0], rig.reverb.getNetwork(0).reverbOut);
-        ASSERT_EQ(wet[1], 123.0f);
+        // Nothing of the second input reaches the second lane.
+        ASSERT_EQ(wet[1], 0.0f);
     }
     EXPECT_GT(std::fabs(rig.reverb.getNetwork(0).reverbOut), 0.0f);
     EXPECT_TRUE(networkSilent(rig.reverb.getNetwork(1)));

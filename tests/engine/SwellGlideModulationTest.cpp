@@ -29,10 +29,8 @@ struct ModulationRig : cdvtest::StageRig
     void step(float& left, float& right)
     {
         if (tickDue())
-            stage.controlTick(context());
-        const SwellGlideModulation::Phases at = stage.advancePhases();
-        const cdv::StereoSample out =
-            stage.process(cdv::stereo(left, right), cdv::stereo(kGate, kGate), at);
+            stage.controlTick(context(), cdv::splat(kGate));
+        const cdv::StereoSample out = cdvtest::runSample(stage, cdv::stereo(left, right));
         left = out[0];
         right = out[1];
     }

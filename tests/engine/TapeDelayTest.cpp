@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using cdv::TapeDelay;
@@ -69,8 +71,16 @@ struct DelayRig
             countdown = cdv::kSliceLength;
         }
         --countdown;
-        const float dry[2] = {inL, inR};
-        delay.process(dry, out, numChannels);
+        const cdv::StereoSample wet = cdvtest::runSample(delay, cdv::stereo(inL, inR), numChannels);
+        out[0] = wet[0];
+        out[1] = wet[1];
+    }
+
+    // A whole control interval in one call, as the frame runs it.
+    void slice(const cdv::StereoSample* in, cdv::StereoSample* out)
+    {
+        tick();
+        delay.processSlice({in, out, cdv::kSliceLength, numChannels});
     }
 
     // Feeds an impulse (per channel amplitudes) and then silence; returns the echoes.
@@ -253,10 +263,70 @@ TEST(TapeDelay, MonoUsesTheLeftLineAloneWithoutPingPong)
     EXPECT_EQ(mono.delay.getPingPongMix(), 0.0f);
     EXPECT_EQ(out[0][12001], 1.0f);                   // no input attenuation
     EXPECT_NEAR(windowSum(out[0], 24002), 0.5, 3e-3); // fed back into its own line
-    const auto& right = mono.delay.getLine(1);
-    EXPECT_EQ(right.delayTime, 0.0f);
-    EXPECT_EQ(right.delayWrite, 0);
-    EXPECT_EQ(firstNonZero(right.delayBuf), -1);
+    // The second line runs beside the first on silence: nothing crosses over.
+    EXPECT_EQ(firstNonZero(mono.delay.getLine(1).delayBuf), -1);
+    EXPECT_EQ(firstNonZero(out[1]), -1);
+}
+
+TEST(TapeDelay, OnePathForMonoAndStereo)
+{
+    // A voicing with wow, saturation and ping-pong, through whole slices as the frame runs it.
+    // Stereo: the same as sample by sample, so the state carried from slice to slice is
+    // complete. Mono: the left line of a stereo run without ping-pong and with a silent right
+    // input, whatever the second lane of the input holds.
+    cdv::VoicingRow row = cdv::kPresets[6];
+    row[cdv::delayFeedback] = 0.7f;
+    row[cdv::wowMs] = 0.3f;
+    row[cdv::tapeSaturation] = 0.5f;
+    row[cdv::pingPong] = 0.6f;
+    const auto left = cdvtest::noise(48000, 0.5f, 3u);
+    const auto right = cdvtest::noise(48000, 0.5f, 4u);
+    constexpr int kLength = cdv::kSliceLength;
+    cdv::StereoSample in[kLength], out[kLength];
+
+    DelayRig bySlice(48000.0f, row, 2), bySample(48000.0f, row, 2);
+    double stereoEnergy = 0.0;
+    for (size_t pos = 0; pos + kLength <= left.size(); pos += kLength)
+    {
+        for (int i = 0; i < kLength; ++i)
+            in[i] = cdv::stereo(left[pos + size_t(i)], right[pos + size_t(i)]);
+        bySlice.slice(in, out);
+        for (int i = 0; i < kLength; ++i)
+        {
+            float expected[2];
+            bySample.step(in[i][0], in[i][1], expected);
+            ASSERT_EQ(out[i][0], expected[0]) << pos + size_t(i);
+            ASSERT_EQ(out[i][1], expected[1]) << pos + size_t(i);
+            stereoEnergy += double(out[i][1]) * out[i][1];
+        }
+    }
+    EXPECT_GT(stereoEnergy, 1.0); // the comparisons above were of echoes, not of silence
+
+    cdv::VoicingRow straight = row;
+    straight[cdv::pingPong] = 0.0f;
+    for (const float secondLane : {0.0f, 0.9f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        DelayRig mono(48000.0f, row, 1), reference(48000.0f, straight, 2);
+        cdv::StereoSample expected[kLength];
+        cdv::StereoSample silentRight[kLength];
+        double energy = 0.0;
+        for (size_t pos = 0; pos + kLength <= left.size(); pos += kLength)
+        {
+            for (int i = 0; i < kLength; ++i)
+            {
+                in[i] = cdv::stereo(left[pos + size_t(i)], secondLane);
+                silentRight[i] = cdv::stereo(left[pos + size_t(i)], 0.0f);
+            }
+            mono.slice(in, out);
+            reference.slice(silentRight, expected);
+            for (int i = 0; i < kLength; ++i)
+            {
+                ASSERT_EQ(out[i][0], expected[i][0]) << secondLane << " " << pos + size_t(i);
+                energy += double(out[i][0]) * out[i][0];
+            }
+        }
+        EXPECT_GT(energy, 1.0) << secondLane;
+    }
 }
 
 TEST(TapeDelay, FullPingPongFeedsEachLineOnlyFromTheOther)

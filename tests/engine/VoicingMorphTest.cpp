@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -52,7 +53,8 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     cleanup.controlTick(ctx);
     tamer.controlTick(ctx);
     for (const float x : cdvtest::noise(4800, 0.3f))
-        eq.process(tamer.process(cleanup.process(cdv::stereo(x, 0.0f))));
+        cdvtest::runSample(
+            eq, cdvtest::runSample(tamer, cdvtest::runSample(cleanup, cdv::stereo(x, 0.0f))));
 
     const auto states = [&]()
     {
