@@ -5,7 +5,7 @@
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterText.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <algorithm>
 #include <cmath>

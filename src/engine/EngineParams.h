@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterTable.h"
+#include "Tempo.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ struct EngineParams
     bool reverbOn = isOnByDefault(Parameter::reverbOn);
     bool delayOn = isOnByDefault(Parameter::delayOn);
     bool bypass = isOnByDefault(Parameter::bypass);
-    double bpm = 120.0;
+    double bpm = kFallbackBpm;
 };
 
 } // namespace cdv

@@ -60,10 +60,9 @@ void TapeDelay::setVoicing(const float* voicing)
 void TapeDelay::controlTick(const ControlContext& ctx)
 {
     const float* v = ctx.voicing;
-    const double bpm = ctx.params != nullptr ? ctx.params->bpm : 120.0;
-    // Written so that a NaN tempo also falls back.
+    const double bpm = ctx.params != nullptr ? ctx.params->bpm : kFallbackBpm;
     const float beatSeconds =
-        (bpm > 20.0 && bpm < 400.0) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
+        followsTempo(bpm) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
     for (int i = 0; i < 2; ++i)
     {
         const float seconds =

@@ -4,6 +4,7 @@
 #include "DelayLine.h"
 #include "FilterPrimitives.h"
 #include "SoftClip.h"
+#include "Tempo.h"
 
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     static constexpr float kMaxEchoSeconds = 2.4f;
     static constexpr float kMaxFeedback = 0.92f;
     static constexpr float kGlideSeconds = 0.07f;
-    static constexpr float kFallbackBeatSeconds = 0.5f;
+    static constexpr float kFallbackBeatSeconds = static_cast<float>(60.0 / kFallbackBpm);
     static constexpr float kWowRateHz = 0.6f;
     static constexpr float kFlutterRateHz = 5.5f;
     static constexpr float kRightInputCut = 0.6f;

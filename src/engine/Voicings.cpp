@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace cdv
 {
@@ -25,14 +26,9 @@ template <typename... Values> constexpr ColumnValues col(VoicingColumn column, V
     return {column, {{static_cast<float>(values)...}}};
 }
 
-// The voicings by number, in the order of the "preset" parameter's items:
-//  0 Classic Acoustic                   6 Mizrahi Electric Kaisar Lead
-//  1 Spanish / Flamenco Guitar          7 Classic Electric Clean
-//  2 Mizrahi Acoustic / Baglama Style   8 Afrobeat / Tropical Pluck Electric
-//  3 Modern Pop Acoustic Strum          9 Neo-Soul / R&B Velvet Clean
-//  4 Fingerpicking & Ballad Acoustic   10 80s Studio Chorus Clean
-//  5 Hawaiian Lap Steel / Glide        11 Aggressive Funk / Tight Rhythm
-// Columns are listed in the order of VoicingColumn, grouped by the stage that reads them.
+// One line per voicing column, with a value per voicing, by the voicing's number (kVoicings
+// below gives each number its name). Columns are listed in the order of VoicingColumn, grouped by
+// the stage that reads them.
 constexpr ColumnValues kColumns[] = {
     // clang-format off
     // Character: 0 acoustic, 1 electric (no stage reads it)
@@ -165,14 +161,49 @@ constexpr VoicingRow voicing(int index)
     return row;
 }
 
+// A voicing's name (its "preset" item) beside its values.
+struct NamedVoicing
+{
+    const char* name;
+    VoicingRow row;
+};
+
+// The twelve voicings, in the order of the "preset" parameter's items.
+constexpr NamedVoicing kVoicings[] = {
+    {"Classic Acoustic", voicing(0)},
+    {"Spanish / Flamenco Guitar", voicing(1)},
+    {"Mizrahi Acoustic / Baglama Style", voicing(2)},
+    {"Modern Pop Acoustic Strum", voicing(3)},
+    {"Fingerpicking & Ballad Acoustic", voicing(4)},
+    {"Hawaiian Lap Steel / Glide", voicing(5)},
+    {"Mizrahi Electric Kaisar Lead", voicing(6)},
+    {"Classic Electric Clean", voicing(7)},
+    {"Afrobeat / Tropical Pluck Electric", voicing(8)},
+    {"Neo-Soul / R&B Velvet Clean", voicing(9)},
+    {"80s Studio Chorus Clean", voicing(10)},
+    {"Aggressive Funk / Tight Rhythm", voicing(11)},
+};
+static_assert(std::size(kVoicings) == kNumPresets, "one line above per voicing");
+
+template <std::size_t... I>
+constexpr std::array<VoicingRow, kNumPresets> rows(std::index_sequence<I...>)
+{
+    return {{kVoicings[I].row...}};
+}
+
+template <std::size_t... I>
+constexpr std::array<const char*, kNumPresets> names(std::index_sequence<I...>)
+{
+    return {{kVoicings[I].name...}};
+}
+
 } // namespace
 
-// Filled at compile time: the engine's constructor may read it during static initialisation.
-constexpr VoicingRow kPresets[kNumPresets] = {
-    voicing(0), voicing(1), voicing(2), voicing(3), voicing(4),  voicing(5),
-    voicing(6), voicing(7), voicing(8), voicing(9), voicing(10), voicing(11),
-};
-static_assert(kNumPresets == 12, "one voicing(n) above per voicing");
+// Filled at compile time: the engine's constructor may read them during static initialisation.
+constexpr std::array<VoicingRow, kNumPresets> kPresets =
+    rows(std::make_index_sequence<kNumPresets>());
+constexpr std::array<const char*, kNumPresets> kPresetNames =
+    names(std::make_index_sequence<kNumPresets>());
 
 const VoicingRow& presetRow(int index)
 {
@@ -180,7 +211,7 @@ const VoicingRow& presetRow(int index)
         index = 0;
     if (index > kNumPresets - 1)
         index = kNumPresets - 1;
-    return kPresets[index];
+    return kPresets[static_cast<std::size_t>(index)];
 }
 
 float autoNs1Percent(int preset)

@@ -84,8 +84,11 @@ enum VoicingColumn : int
     trimDb = 68
 };
 
-// The twelve factory voicings, in the order of the "preset" parameter's items.
-extern const VoicingRow kPresets[kNumPresets];
+// The twelve factory voicings, in the order of the "preset" parameter's items, and their
+// names (the items' texts).
+extern const std::array<VoicingRow, kNumPresets> kPresets;
+extern const std::array<const char*, kNumPresets> kPresetNames;
+constexpr int kNumPresetNames = kNumPresets;
 
 // Row lookup with the index limited to the table.
 const VoicingRow& presetRow(int index);

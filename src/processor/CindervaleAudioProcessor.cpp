@@ -100,7 +100,7 @@ double CindervaleAudioProcessor::hostTempo(juce::AudioPlayHead* host)
         if (const auto position = host->getPosition())
             if (const auto bpm = position->getBpm())
                 return *bpm;
-    return cdv::EngineParams{}.bpm;
+    return cdv::kFallbackBpm;
 }
 
 void CindervaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -46,7 +46,7 @@ public:
     // has reached them when the first block comes.
     static constexpr double kSettleSeconds = 0.5;
 
-    // Tempo of the host's transport, or 120 when it gives none.
+    // Tempo of the host's transport, or cdv::kFallbackBpm when it gives none.
     static double hostTempo(juce::AudioPlayHead* playHead);
 
     // The record the next block hands the engine, built from the raw parameter values.

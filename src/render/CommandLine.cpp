@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "engine/Tempo.h"
 #include "engine/Voicings.h"
 
 #include <cerrno>
@@ -357,6 +358,7 @@ static_assert(cdv::kNumPresets == 12, "update the voicing indices in the usage t
 
 std::string usageText()
 {
+    static_assert(cdv::kFallbackBpm == static_cast<int>(cdv::kFallbackBpm), "printed whole");
     return R"(cindervale-render: run audio files through the Cindervale plug-in, offline.
 
 Usage:
@@ -379,7 +381,8 @@ Settings (applied in this order: --state, --preset, each --set, --bypass):
                       IDs: preset bypass ns1 quality aggression leveler output
                       reverb_mix reverb_on delay_mix delay_on (see --list)
   --bypass            render with the plug-in bypassed
-  --bpm BPM           host tempo the delay follows (default 120)
+  --bpm BPM           host tempo the delay follows (default )" +
+           std::to_string(static_cast<int>(cdv::kFallbackBpm)) + R"()
 
 Rendering:
   --block N           block size in samples (default 512)

@@ -9,7 +9,7 @@
 #include "StagedFile.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <iostream>
 

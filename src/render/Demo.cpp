@@ -8,7 +8,7 @@
 #include "RenderTask.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <iostream>
 

@@ -2,7 +2,7 @@
 
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,9 +6,11 @@
 #include "ProgressReporter.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
+#include "engine/Tempo.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace cdvrender
@@ -205,6 +207,17 @@ MaybeFailure makeOutputFolder(const juce::File& folder, const std::string& optio
     return std::nullopt;
 }
 
+namespace
+{
+// A tempo as the notes print it: 120, 20, 96.5.
+std::string bpmText(double bpm)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bpm);
+    return text;
+}
+} // namespace
+
 std::variant<RenderSettings, Failure>
 renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<std::string>& notes)
 {
@@ -215,8 +228,10 @@ renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<s
     settings.outputChannels = options.outputChannels.value_or(2);
     if (inputChannels == 2 && settings.outputChannels == 1)
         return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
-    if (options.bpm && (*options.bpm < 20.0 || *options.bpm > 400.0))
-        notes.push_back("the plug-in follows tempos from 20 to 400 BPM and runs at 120 otherwise");
+    if (options.bpm && !cdv::followsTempo(*options.bpm))
+        notes.push_back("the plug-in follows tempos from " + bpmText(cdv::kSlowestBpm) + " to " +
+                        bpmText(cdv::kFastestBpm) + " BPM and runs at " +
+                        bpmText(cdv::kFallbackBpm) + " otherwise");
     return settings;
 }
 

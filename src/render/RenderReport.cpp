@@ -1,8 +1,9 @@
 #include "RenderReport.h"
 
+#include "engine/Tempo.h"
+#include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,7 +72,7 @@ std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioPr
         {"Output", textOf(p, ids::output)},
         {"Reverb", isOn(p, ids::reverbOn) ? textOf(p, ids::reverbMix) : "off"},
         {"Delay", isOn(p, ids::delayOn) ? textOf(p, ids::delayMix) : "off"},
-        {"Tempo", bpm ? format("%.4g BPM", *bpm) : "120 BPM"},
+        {"Tempo", format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm))},
     };
     return labels;
 }

@@ -7,7 +7,7 @@
 #include "WavFile.h"
 
 #include "processor/CindervaleAudioProcessor.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 #include "signals/PluckedGuitar.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "RenderTestSupport.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
 
