@@ -56,14 +56,14 @@ void cleanupTamerEq(benchmark::State& state)
     cleanup.reset();
     tamer.reset();
     eq.reset();
-    cleanup.setVoicing(row.data());
-    tamer.setVoicing(row.data());
-    eq.setVoicing(row.data());
+    cleanup.setVoicing(row);
+    tamer.setVoicing(row);
+    eq.setVoicing(row);
 
     cdv::ControlContext ctx;
     ctx.fs = fs;
     ctx.dt = cdv::kSliceLength / fs;
-    ctx.voicing = row.data();
+    ctx.voicing = &row;
     const float amount = state.range(2) != 0 ? 1.0f : 0.0f;
     ctx.ns1 = amount;
     ctx.leveler = amount;

@@ -52,7 +52,7 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     cdv::ControlContext ctx;
     ctx.fs = kRate;
     ctx.dt = cdv::kSliceLength / kRate;
-    ctx.voicing = cdv::kPresets[voicing].data();
+    ctx.voicing = &cdv::kPresets[voicing];
     ctx.quality = quality;
     ctx.aggression = aggression;
     ctx.leveler = leveler;
@@ -93,7 +93,7 @@ void BM_SwellGlideModulation(benchmark::State& state)
     cdv::SwellGlideModulation stage;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[voicing].data());
+    stage.setVoicing(cdv::kPresets[voicing]);
     const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
     const cdv::StereoSample gate = cdv::splat(0.001f);
     runStereo(
@@ -107,7 +107,7 @@ void BM_Aggression(benchmark::State& state)
     cdv::Aggression stage;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[0].data());
+    stage.setVoicing(cdv::kPresets[0]);
     const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
     cdv::AttackEnvelopes attack;
     for (int i = 0; i < cdv::kSliceLength; ++i)
@@ -138,7 +138,7 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
     cdv::StereoWidth width;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[3].data());
+    stage.setVoicing(cdv::kPresets[3]);
     width.prepare(kRate);
     width.reset();
     const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);

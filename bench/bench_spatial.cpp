@@ -20,7 +20,7 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
     cdv::ControlContext ctx;
     ctx.fs = kRate;
     ctx.dt = cdv::kSliceLength / kRate;
-    ctx.voicing = cdv::kPresets[1].data(); // a voicing with ping-pong and wow
+    ctx.voicing = &cdv::kPresets[1]; // a voicing with ping-pong and wow
     ctx.params = &params;
     ctx.numChannels = numChannels;
     return ctx;
@@ -55,7 +55,7 @@ void BM_Reverb(benchmark::State& state)
     cdv::SpatialReverb reverb;
     cdv::EngineParams params;
     reverb.prepare(kRate);
-    reverb.setVoicing(cdv::kPresets[1].data());
+    reverb.setVoicing(cdv::kPresets[1]);
     runStage(state, reverb, makeContext(params, static_cast<int>(state.range(0))));
 }
 
@@ -65,7 +65,7 @@ void BM_TapeDelay(benchmark::State& state)
     cdv::EngineParams params;
     delay.prepare(kRate);
     delay.reset();
-    delay.setVoicing(cdv::kPresets[1].data());
+    delay.setVoicing(cdv::kPresets[1]);
     runStage(state, delay, makeContext(params, static_cast<int>(state.range(0))));
 }
 

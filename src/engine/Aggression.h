@@ -26,7 +26,7 @@ public:
     // Per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice. attack is where the modulation stage records the
     // attack envelopes of each sample of the coming slice.
     void controlTick(const ControlContext& ctx, const AttackEnvelopes& attack);

@@ -2,6 +2,7 @@
 
 #include "EngineParams.h"
 #include "StageSlice.h"
+#include "Voicings.h"
 
 namespace cdv
 {
@@ -19,7 +20,7 @@ struct ControlContext
 {
     float fs = 48000.0f;
     float dt = kSliceLength / 48000.0f;
-    const float* voicing = nullptr;
+    const VoicingRow* voicing = nullptr;
     float ns1 = 0.0f;        // smoothed, 0..1
     float quality = 0.0f;    // smoothed, 0..1
     float aggression = 0.0f; // smoothed, -1..+1

@@ -63,9 +63,9 @@ void GuitarEngine::clearReverb()
 
 void GuitarEngine::setVoicing()
 {
-    const float* v = activeVoicing.data();
-    forEachStage([v](auto& stage) { stage.setVoicing(v); });
-    voicingTrim = dbToGain(v[trimDb]);
+    const VoicingRow& v = activeVoicing;
+    forEachStage([&v](auto& stage) { stage.setVoicing(v); });
+    voicingTrim = dbToGain(v[VoicingColumn::trimDb]);
 }
 
 void GuitarEngine::loadVoicing(int preset)
@@ -120,7 +120,7 @@ void GuitarEngine::controlTick(int numChannels)
     ControlContext ctx;
     ctx.fs = sampleRate;
     ctx.dt = kSliceLength / sampleRate;
-    ctx.voicing = activeVoicing.data();
+    ctx.voicing = &activeVoicing;
     ctx.ns1 = macroSmooth.ns1;
     ctx.quality = macroSmooth.quality;
     ctx.aggression = macroSmooth.aggression;
@@ -217,8 +217,8 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     else
         std::fill(wetDelay, wetDelay + kSliceLength, splat(0.0f));
 
-    const float reverbColumn = activeVoicing[reverbLevel];
-    const float delayColumn = activeVoicing[delayLevel];
+    const float reverbColumn = activeVoicing[VoicingColumn::reverbLevel];
+    const float delayColumn = activeVoicing[VoicingColumn::delayLevel];
     for (int i = 0; i < length; ++i)
     {
         const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);

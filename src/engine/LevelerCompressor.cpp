@@ -30,7 +30,7 @@ void LevelerCompressor::reset()
 
 void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThreshold0)
 {
-    const float* c = ctx.voicing;
+    const VoicingRow& c = *ctx.voicing;
     const float dt = ctx.dt;
     smoothCoef = ctx.sampleSmoothCoef;
 
@@ -43,8 +43,9 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
         avgDb += (1.0f - std::exp(-dt / kAverageSeconds)) *
                  (std::clamp(levelDb, kFloorDb, 0.0f) - avgDb);
 
-    const float strength = std::clamp(ctx.leveler * c[levelerStrength], 0.0f, kMaxStrength);
-    const float targetDb = c[levelTargetDb] + kTargetOffsetDb;
+    const float strength =
+        std::clamp(ctx.leveler * c[VoicingColumn::levelerStrength], 0.0f, kMaxStrength);
+    const float targetDb = c[VoicingColumn::levelTargetDb] + kTargetOffsetDb;
 
     if (strength > 0.001f)
     {
@@ -54,7 +55,8 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
             const float want =
                 std::clamp((targetDb - levelDb) * range, -kMaxCutDb, kMaxBoostDb * range);
             // Falls fast toward a lower gain, rises with the voicing's slow time.
-            const float tau = want < gainDb ? kFallSeconds : c[levelerRiseMs] * kRiseSecondsPerMs;
+            const float tau =
+                want < gainDb ? kFallSeconds : c[VoicingColumn::levelerRiseMs] * kRiseSecondsPerMs;
             gainDb += (1.0f - std::exp(-dt / tau)) * (want - gainDb);
         }
     }
@@ -67,7 +69,7 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
     levelerCutDb = std::max(-gainDb, 0.0f);
     ratio = 1.0f + kRatioPerStrength * strength;
     slope = 1.0f - 1.0f / ratio;
-    thresholdDb = targetDb + kThresholdOverTargetDb + c[compThresholdDb];
+    thresholdDb = targetDb + kThresholdOverTargetDb + c[VoicingColumn::compThresholdDb];
 }
 
 } // namespace cdv

@@ -42,7 +42,7 @@ public:
     // Average level back to -24 dB, gains to unity, envelope cleared.
     void reset();
     // The voicing's columns are read at the control ticks: no coefficient to set.
-    void setVoicing(const float* /*voicing*/) {}
+    void setVoicing(const VoicingRow& /*voicing*/) {}
     // gateThreshold0 is channel 0's gate threshold from the clean-up.
     void controlTick(const ControlContext& ctx, float gateThreshold0);
 

@@ -64,7 +64,7 @@ public:
     // Engine-wide and per-channel reset values; the detected mains frequency survives.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice; ticks the first ctx.numChannels channels.
     void controlTick(const ControlContext& ctx);
 

@@ -31,7 +31,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice.
     void controlTick(const ControlContext& ctx);
 

@@ -59,10 +59,10 @@ void SpatialReverb::clear(ReverbNetwork& ch)
         allpass.clear();
 }
 
-void SpatialReverb::setVoicing(const float* voicing)
+void SpatialReverb::setVoicing(const VoicingRow& voicing)
 {
-    const float hp = onePole(voicing[reverbLowCutHz], fs);
-    const float lp = onePole(voicing[reverbHighCutHz], fs);
+    const float hp = onePole(voicing[VoicingColumn::reverbLowCutHz], fs);
+    const float lp = onePole(voicing[VoicingColumn::reverbHighCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
         networks[c].revHpCoef = hp;
@@ -72,14 +72,14 @@ void SpatialReverb::setVoicing(const float* voicing)
 
 void SpatialReverb::controlTick(const ControlContext& ctx)
 {
-    const float* v = ctx.voicing;
-    const float size = v[reverbFeedback];
+    const VoicingRow& v = *ctx.voicing;
+    const float size = v[VoicingColumn::reverbFeedback];
     combFeedback = size < 0.0f ? 0.7f : 0.7f + 0.28f * std::min(size, 1.0f);
-    const float damping = v[reverbDamping];
+    const float damping = v[VoicingColumn::reverbDamping];
     combDamp = damping < 0.0f ? 0.0f : 0.4f * std::min(damping, 1.0f);
-    widthMain = 0.5f + 0.5f * v[reverbWidth];
-    widthCross = 0.5f - 0.5f * v[reverbWidth];
-    preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
+    widthMain = 0.5f + 0.5f * v[VoicingColumn::reverbWidth];
+    widthCross = 0.5f - 0.5f * v[VoicingColumn::reverbWidth];
+    preDelaySamples = std::max(v[VoicingColumn::preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
 void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const

@@ -142,7 +142,7 @@ public:
     // alone.
     void reset();
     // Input band filters of both channels from the voicing.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Decay, damping, width and pre-delay from the active voicing.
     void controlTick(const ControlContext& ctx);
 

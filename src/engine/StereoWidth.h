@@ -16,7 +16,7 @@ public:
     void prepare(float fs);
     void reset();
     // The width is read from the voicing at the control ticks: no coefficient to set.
-    void setVoicing(const float* /*voicing*/) {}
+    void setVoicing(const VoicingRow& /*voicing*/) {}
     void controlTick(const ControlContext& ctx);
 
     // The slice, in place when out is in. Width needs two channels: one passes unchanged.

@@ -46,7 +46,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice. The tilt reads the first channel's detectors;
     // levelerGainDb and averageLevelDb come from the leveler, largestActivity from the clean-up.
     void controlTick(const ControlContext& ctx, float levelerGainDb, float averageLevelDb,

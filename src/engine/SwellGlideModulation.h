@@ -44,7 +44,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice. gateThreshold holds each channel's clean-up gate
     // threshold: an attack must stand above it.
     void controlTick(const ControlContext& ctx, StereoSample gateThreshold);

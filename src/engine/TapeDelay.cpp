@@ -46,10 +46,10 @@ void TapeDelay::reset()
     wowPhase[1] = 0.0f;
 }
 
-void TapeDelay::setVoicing(const float* voicing)
+void TapeDelay::setVoicing(const VoicingRow& voicing)
 {
-    const float lp = onePole(voicing[delayHighCutHz], fs);
-    const float hp = onePole(voicing[delayLowCutHz], fs);
+    const float lp = onePole(voicing[VoicingColumn::delayHighCutHz], fs);
+    const float hp = onePole(voicing[VoicingColumn::delayLowCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
         lines[c].delayLpCoef = lp;
@@ -59,21 +59,22 @@ void TapeDelay::setVoicing(const float* voicing)
 
 void TapeDelay::controlTick(const ControlContext& ctx)
 {
-    const float* v = ctx.voicing;
+    const VoicingRow& v = *ctx.voicing;
     const double bpm = ctx.params != nullptr ? ctx.params->bpm : kFallbackBpm;
     const float beatSeconds =
         followsTempo(bpm) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
     for (int i = 0; i < 2; ++i)
     {
         const float seconds =
-            std::clamp(v[delayBeatsL + i] * beatSeconds, kMinEchoSeconds, kMaxEchoSeconds);
+            std::clamp(v[columnAfter(VoicingColumn::delayBeatsL, i)] * beatSeconds, kMinEchoSeconds,
+                       kMaxEchoSeconds);
         delayTarget[i] = seconds * ctx.fs;
     }
-    const float feedback = v[delayFeedback];
+    const float feedback = v[VoicingColumn::delayFeedback];
     echoFeedback = feedback < 0.0f ? 0.0f : std::min(feedback, kMaxFeedback);
-    pingPongMix = ctx.numChannels >= 2 ? v[pingPong] : 0.0f;
-    tapeDrive = v[tapeSaturation];
-    wowDepth = v[wowMs] * 0.001f * ctx.fs;
+    pingPongMix = ctx.numChannels >= 2 ? v[VoicingColumn::pingPong] : 0.0f;
+    tapeDrive = v[VoicingColumn::tapeSaturation];
+    wowDepth = v[VoicingColumn::wowMs] * 0.001f * ctx.fs;
 }
 
 void TapeDelay::processSlice(const StageSlice& s)

@@ -55,7 +55,7 @@ public:
     // Clears both lines and returns the wow oscillators to phase 0.
     void reset();
     // Feedback-path filters of both channels from the voicing.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Echo times from the tempo, feedback, ping-pong, drive and wow depth.
     void controlTick(const ControlContext& ctx);
 

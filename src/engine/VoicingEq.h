@@ -26,7 +26,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Nothing of the EQ moves between voicings.
     void controlTick(const ControlContext&) {}
 

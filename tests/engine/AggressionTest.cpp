@@ -18,7 +18,7 @@ struct AggressionRig : cdvtest::StageRig
         aggression = amount;
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
 
     // Runs the left lane with fixed attack envelopes, so the transient ratio is known; the

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdvtest::toDb;
 using cdvtest::toneAmplitude;
 
@@ -32,7 +34,7 @@ struct CleanupRig
     {
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(voicing.data());
+        stage.setVoicing(voicing);
     }
 
     void tick()
@@ -40,7 +42,7 @@ struct CleanupRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = voicing.data();
+        ctx.voicing = &voicing;
         ctx.ns1 = ns1;
         ctx.numChannels = numChannels;
         stage.controlTick(ctx);
@@ -209,8 +211,8 @@ TEST(NoiseCleanup, HumIsNotchedOnceConfidenceHasGrownInPauses)
 {
     // Expander and mud cut out of the way, so only the notches act on the hum.
     cdv::VoicingRow row = cdv::kPresets[6];
-    row[cdv::ns1RangeDb] = 0.0f;
-    row[cdv::mudDepth] = 0.0f;
+    row[Column::ns1RangeDb] = 0.0f;
+    row[Column::mudDepth] = 0.0f;
     CleanupRig rig(row);
     const float fs = rig.fs;
 
@@ -363,7 +365,7 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
         rig.ns1 = n;
         rig.run(whiteNoise(rig.fs, 1.0, 0.01f));
         const float offsetDb =
-            3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][cdv::ns1ThresholdDb] - 10.0f);
+            3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][Column::ns1ThresholdDb] - 10.0f);
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
             const auto& clean = rig.stage.getState();

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdv::SpatialReverb;
 using cdv::VoicingRow;
 
@@ -35,7 +37,7 @@ struct ReverbRig
     {
         reverb.prepare(fs);
         reverb.reset();
-        reverb.setVoicing(row.data());
+        reverb.setVoicing(row);
         tick(numChannels);
     }
 
@@ -44,7 +46,7 @@ struct ReverbRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.params = &params;
         ctx.numChannels = numChannels;
         reverb.controlTick(ctx);
@@ -67,12 +69,12 @@ struct ReverbRig
     }
 };
 
-VoicingRow withColumns(std::initializer_list<std::pair<int, float>> changes,
+VoicingRow withColumns(std::initializer_list<std::pair<Column, float>> changes,
                        const VoicingRow& base = cdv::kPresets[0])
 {
     VoicingRow row = base;
     for (const auto& c : changes)
-        row[static_cast<size_t>(c.first)] = c.second;
+        row[c.first] = c.second;
     return row;
 }
 
@@ -186,7 +188,7 @@ TEST(SpatialReverb, FirstArrivalIsPreDelayPlusShortestComb)
     };
     for (const Case& c : cases)
     {
-        ReverbRig rig(c.fs, withColumns({{cdv::preDelayMs, c.preDelayMs}}));
+        ReverbRig rig(c.fs, withColumns({{Column::preDelayMs, c.preDelayMs}}));
         int first[2] = {-1, -1};
         for (int n = 0; n < 2500; ++n)
         {
@@ -218,8 +220,8 @@ TEST(SpatialReverb, DecayAndDampingAreLimited)
     };
     for (const Case& c : cases)
     {
-        ReverbRig rig(44100.0f, withColumns({{cdv::reverbFeedback, c.size},
-                                             {cdv::reverbDamping, c.damping}}));
+        ReverbRig rig(44100.0f, withColumns({{Column::reverbFeedback, c.size},
+                                             {Column::reverbDamping, c.damping}}));
         EXPECT_FLOAT_EQ(rig.reverb.getCombFeedback(), c.feedback) << c.size;
         EXPECT_FLOAT_EQ(rig.reverb.getCombDamp(), c.damp) << c.damping;
     }
@@ -228,8 +230,8 @@ TEST(SpatialReverb, DecayAndDampingAreLimited)
     const auto input = cdvtest::noise(6000, 0.5f);
     const auto render = [&](float size, float damping)
     {
-        ReverbRig rig(44100.0f,
-                      withColumns({{cdv::reverbFeedback, size}, {cdv::reverbDamping, damping}}));
+        ReverbRig rig(44100.0f, withColumns({{Column::reverbFeedback, size},
+                                             {Column::reverbDamping, damping}}));
         return rig.run(input, input, 2)[0];
     };
     EXPECT_EQ(render(3.0f, -1.0f), render(1.0f, 0.0f));
@@ -262,9 +264,9 @@ TEST(SpatialReverb, WidthMatrix)
     const auto inL = cdvtest::noise(4000, 0.5f, 11u);
     const auto inR = cdvtest::noise(4000, 0.5f, 97u);
 
-    ReverbRig wide(48000.0f, withColumns({{cdv::reverbWidth, 1.0f}}));
+    ReverbRig wide(48000.0f, withColumns({{Column::reverbWidth, 1.0f}}));
     EXPECT_EQ(wide.reverb.getWidthCross(), 0.0f);
-    ReverbRig narrow(48000.0f, withColumns({{cdv::reverbWidth, 0.0f}}));
+    ReverbRig narrow(48000.0f, withColumns({{Column::reverbWidth, 0.0f}}));
     for (size_t n = 0; n < inL.size(); ++n)
     {
         const float dry[2] = {inL[n], inR[n]};
@@ -285,7 +287,7 @@ TEST(SpatialReverb, WidthMatrix)
 TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
 {
     const auto in = cdvtest::noise(5000, 0.5f);
-    ReverbRig rig(48000.0f, withColumns({{cdv::reverbWidth, 1.0f}}));
+    ReverbRig rig(48000.0f, withColumns({{Column::reverbWidth, 1.0f}}));
     const auto out = rig.run(in, in, 2);
     EXPECT_NE(out[0], out[1]);
     EXPECT_GT(cdvtest::rms(out[0], 3000), 1e-4);
@@ -295,7 +297,7 @@ TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
 TEST(SpatialReverb, MonoRunsChannelZeroAloneWithoutWidth)
 {
     // Width 0 would halve a stereo sum; mono must use the channel-0 network as it is.
-    ReverbRig rig(44100.0f, withColumns({{cdv::reverbWidth, 0.0f}}), 1);
+    ReverbRig rig(44100.0f, withColumns({{Column::reverbWidth, 0.0f}}), 1);
     const auto in = cdvtest::noise(4000, 0.5f);
     for (float x : in)
     {

@@ -24,7 +24,7 @@ struct StageRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.quality = quality;
         ctx.aggression = aggression;
         ctx.leveler = leveler;

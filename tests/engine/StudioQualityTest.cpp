@@ -19,7 +19,7 @@ struct QualityRig : cdvtest::StageRig
         quality = q;
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
 
     // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity. The

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdv::TapeDelay;
 using cdv::VoicingRow;
 
@@ -17,19 +19,19 @@ namespace
 
 // A row whose feedback path is as transparent as the filters allow and without wow, so echo
 // positions and levels can be read off exactly.
-VoicingRow plainRow(std::initializer_list<std::pair<int, float>> changes = {})
+VoicingRow plainRow(std::initializer_list<std::pair<Column, float>> changes = {})
 {
     VoicingRow row = cdv::kPresets[0];
-    row[cdv::delayBeatsL] = 0.5f;
-    row[cdv::delayBeatsR] = 0.5f;
-    row[cdv::delayFeedback] = 0.5f;
-    row[cdv::pingPong] = 0.0f;
-    row[cdv::delayHighCutHz] = 1e6f; // limited to 0.45 fs
-    row[cdv::delayLowCutHz] = 0.0f;  // raised to 1 Hz
-    row[cdv::wowMs] = 0.0f;
-    row[cdv::tapeSaturation] = 0.0f;
+    row[Column::delayBeatsL] = 0.5f;
+    row[Column::delayBeatsR] = 0.5f;
+    row[Column::delayFeedback] = 0.5f;
+    row[Column::pingPong] = 0.0f;
+    row[Column::delayHighCutHz] = 1e6f; // limited to 0.45 fs
+    row[Column::delayLowCutHz] = 0.0f;  // raised to 1 Hz
+    row[Column::wowMs] = 0.0f;
+    row[Column::tapeSaturation] = 0.0f;
     for (const auto& c : changes)
-        row[static_cast<size_t>(c.first)] = c.second;
+        row[c.first] = c.second;
     return row;
 }
 
@@ -49,7 +51,7 @@ struct DelayRig
         params.bpm = bpm;
         delay.prepare(fs);
         delay.reset();
-        delay.setVoicing(row.data());
+        delay.setVoicing(row);
     }
 
     void tick()
@@ -57,7 +59,7 @@ struct DelayRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.params = &params;
         ctx.numChannels = numChannels;
         delay.controlTick(ctx);
@@ -177,8 +179,8 @@ TEST(TapeDelay, EchoTimesStayWithinTheirLimits)
     for (const Case& c : cases)
     {
         const float fs = 48000.0f;
-        DelayRig rig(fs, plainRow({{cdv::delayBeatsL, c.beats}, {cdv::delayBeatsR, c.beats}}), 2,
-                     c.bpm);
+        DelayRig rig(fs, plainRow({{Column::delayBeatsL, c.beats}, {Column::delayBeatsR, c.beats}}),
+                     2, c.bpm);
         const int expected = static_cast<int>(std::lround(c.seconds * fs));
         const auto out = rig.impulse(expected + 100, 1.0f, 1.0f);
         EXPECT_NEAR(rig.delay.getDelayTarget(0), c.seconds * fs, 0.02f) << c.bpm;
@@ -198,7 +200,7 @@ TEST(TapeDelay, FeedbackIsLimited)
     for (const Case& c :
          std::vector<Case>{{1.5f, 0.92f}, {0.92f, 0.92f}, {0.4f, 0.4f}, {-0.3f, 0.0f}})
     {
-        DelayRig rig(48000.0f, plainRow({{cdv::delayFeedback, c.column}}), 1);
+        DelayRig rig(48000.0f, plainRow({{Column::delayFeedback, c.column}}), 1);
         const auto out = rig.impulse(36100);
         EXPECT_FLOAT_EQ(rig.delay.getEchoFeedback(), c.feedback) << c.column;
         EXPECT_EQ(out[0][12001], 1.0f) << c.column;
@@ -233,7 +235,8 @@ TEST(TapeDelay, SaturationBlend)
     for (const float drive : {0.0f, 1.0f})
     {
         DelayRig rig(48000.0f,
-                     plainRow({{cdv::delayFeedback, 0.92f}, {cdv::tapeSaturation, drive}}), 1);
+                     plainRow({{Column::delayFeedback, 0.92f}, {Column::tapeSaturation, drive}}),
+                     1);
         std::vector<float> out;
         for (int n = 0; n < 26000; ++n)
         {
@@ -253,7 +256,7 @@ TEST(TapeDelay, SaturationBlend)
 
 TEST(TapeDelay, MonoUsesTheLeftLineAloneWithoutPingPong)
 {
-    const auto row = plainRow({{cdv::pingPong, 0.7f}, {cdv::delayBeatsR, 1.0f}});
+    const auto row = plainRow({{Column::pingPong, 0.7f}, {Column::delayBeatsR, 1.0f}});
     DelayRig stereo(48000.0f, row, 2);
     stereo.tick();
     EXPECT_FLOAT_EQ(stereo.delay.getPingPongMix(), 0.7f);
@@ -275,10 +278,10 @@ TEST(TapeDelay, OnePathForMonoAndStereo)
     // complete. Mono: the left line of a stereo run without ping-pong and with a silent right
     // input, whatever the second lane of the input holds.
     cdv::VoicingRow row = cdv::kPresets[6];
-    row[cdv::delayFeedback] = 0.7f;
-    row[cdv::wowMs] = 0.3f;
-    row[cdv::tapeSaturation] = 0.5f;
-    row[cdv::pingPong] = 0.6f;
+    row[Column::delayFeedback] = 0.7f;
+    row[Column::wowMs] = 0.3f;
+    row[Column::tapeSaturation] = 0.5f;
+    row[Column::pingPong] = 0.6f;
     const auto left = cdvtest::noise(48000, 0.5f, 3u);
     const auto right = cdvtest::noise(48000, 0.5f, 4u);
     constexpr int kLength = cdv::kSliceLength;
@@ -303,7 +306,7 @@ TEST(TapeDelay, OnePathForMonoAndStereo)
     EXPECT_GT(stereoEnergy, 1.0); // the comparisons above were of echoes, not of silence
 
     cdv::VoicingRow straight = row;
-    straight[cdv::pingPong] = 0.0f;
+    straight[Column::pingPong] = 0.0f;
     for (const float secondLane : {0.0f, 0.9f, std::numeric_limits<float>::quiet_NaN()})
     {
         DelayRig mono(48000.0f, row, 1), reference(48000.0f, straight, 2);
@@ -332,8 +335,8 @@ TEST(TapeDelay, OnePathForMonoAndStereo)
 TEST(TapeDelay, FullPingPongFeedsEachLineOnlyFromTheOther)
 {
     // Left 6000 samples, right 9000: each echo is heard one sample after its time.
-    const auto row =
-        plainRow({{cdv::delayBeatsL, 0.25f}, {cdv::delayBeatsR, 0.375f}, {cdv::pingPong, 1.0f}});
+    const auto row = plainRow(
+        {{Column::delayBeatsL, 0.25f}, {Column::delayBeatsR, 0.375f}, {Column::pingPong, 1.0f}});
     {
         DelayRig rig(48000.0f, row, 2);
         const auto out = rig.impulse(21100, 1.0f, 0.0f);
@@ -357,7 +360,7 @@ TEST(TapeDelay, WowShiftsTheTwoSidesInOppositeDirections)
 {
     // 0.25 ms of wow at 48 kHz is 12 samples; 0.25 s in, both oscillators push the left read
     // later and the right read earlier.
-    DelayRig rig(48000.0f, plainRow({{cdv::wowMs, 0.25f}}), 2);
+    DelayRig rig(48000.0f, plainRow({{Column::wowMs, 0.25f}}), 2);
     const auto out = rig.impulse(12200, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(rig.delay.getWowDepth(), 12.0f);
     const int left = static_cast<int>(peakIndex(out[0], 11900, 12200));
@@ -369,7 +372,7 @@ TEST(TapeDelay, WowShiftsTheTwoSidesInOppositeDirections)
 
 TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
 {
-    DelayRig rig(48000.0f, plainRow({{cdv::wowMs, 0.1f}}), 2);
+    DelayRig rig(48000.0f, plainRow({{Column::wowMs, 0.1f}}), 2);
     const auto noise = cdvtest::noise(20000, 0.5f);
     for (float x : noise)
     {
@@ -384,7 +387,7 @@ TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
     rig.delay.clear();
     EXPECT_EQ(rig.delay.getWowPhase(0), phase); // only a reset restarts the oscillators
     rig.params.bpm = 60.0;
-    rig.row[cdv::wowMs] = 0.0f;
+    rig.row[Column::wowMs] = 0.0f;
     rig.countdown = 0;
 
     // Silence first: none of the old repeats come back.

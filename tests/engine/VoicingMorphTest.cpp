@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 namespace
 {
 
@@ -42,12 +44,12 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     tamer.reset();
     eq.reset();
     const cdv::VoicingRow& from = cdv::kPresets[0];
-    cleanup.setVoicing(from.data());
-    tamer.setVoicing(from.data());
-    eq.setVoicing(from.data());
+    cleanup.setVoicing(from);
+    tamer.setVoicing(from);
+    eq.setVoicing(from);
     cdv::ControlContext ctx;
     ctx.fs = fs;
-    ctx.voicing = from.data();
+    ctx.voicing = &from;
     ctx.ns1 = 1.0f;
     ctx.leveler = 1.0f;
     cleanup.controlTick(ctx);
@@ -73,12 +75,12 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     };
     const auto before = states();
     const cdv::VoicingRow& to = cdv::kPresets[8];
-    cleanup.setVoicing(to.data());
-    tamer.setVoicing(to.data());
-    eq.setVoicing(to.data());
+    cleanup.setVoicing(to);
+    tamer.setVoicing(to);
+    eq.setVoicing(to);
     EXPECT_EQ(states(), before);
     EXPECT_NE(eq.getState().highPass.g[0],
-              std::tan(cdv::kPi * from[cdv::hpFreq] / fs)); // and they did change
+              std::tan(cdv::kPi * from[Column::hpFreq] / fs)); // and they did change
 }
 
 TEST(VoicingMorph, PresetChangeMovesTheFiltersWithoutAClick)

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using Column = cdv::VoicingColumn;
+
 // The AUTO amount in percent for every voicing, and for indexes outside the table.
 TEST(VoicingTable, AutoAmountPerVoicing)
 {
@@ -19,12 +21,12 @@ TEST(VoicingTable, AutoAmountPerVoicing)
 // Columns read by name land where the stages read them by position.
 TEST(VoicingTable, NamedColumnsSitAtTheirPositions)
 {
-    EXPECT_EQ(cdv::kPresets[0][cdv::mudFreq], 240.0f);
-    EXPECT_EQ(cdv::kPresets[5][cdv::swellAmount], 0.85f);
-    EXPECT_EQ(cdv::kPresets[11][cdv::ns1ReleaseMs], 50.0f);
-    EXPECT_EQ(cdv::kPresets[3][cdv::reverbHighCutHz], 11000.0f);
-    EXPECT_EQ(cdv::kPresets[2][cdv::delayBeatsR], 0.375f);
-    EXPECT_EQ(cdv::kPresets[1][cdv::trimDb], -2.3f);
+    EXPECT_EQ(cdv::kPresets[0][Column::mudFreq], 240.0f);
+    EXPECT_EQ(cdv::kPresets[5][Column::swellAmount], 0.85f);
+    EXPECT_EQ(cdv::kPresets[11][Column::ns1ReleaseMs], 50.0f);
+    EXPECT_EQ(cdv::kPresets[3][Column::reverbHighCutHz], 11000.0f);
+    EXPECT_EQ(cdv::kPresets[2][Column::delayBeatsR], 0.375f);
+    EXPECT_EQ(cdv::kPresets[1][Column::trimDb], -2.3f);
     EXPECT_EQ(&cdv::presetRow(-1), &cdv::kPresets[0]);
     EXPECT_EQ(&cdv::presetRow(99), &cdv::kPresets[cdv::kNumPresets - 1]);
 }
