@@ -5,7 +5,6 @@
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterText.h"
-#include "engine/Voicings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,19 +419,22 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     drawPanel(g, spatialPanel, "SPATIAL & TIME FX", Col::green, s);
 
     g.setFont(uiFont(10.5f * s, true, 0.16f));
+    // A control's heading is its parameter's name.
+    const auto title = [](cdv::Parameter p)
+    { return juce::String(cdv::parameterInfo(p).name).toUpperCase(); };
     const struct
     {
-        const char* text;
+        juce::String text;
         juce::Rectangle<int> area;
         juce::Colour colour;
     } headings[] = {
-        {"NS1 GUITAR CLEAN", ns1TitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::ns1), ns1TitleArea, cdvui::Col::text},
         {"ATTEN", attenLabelArea, cdvui::Col::textDim},
-        {"STUDIO QUALITY", qualityTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::quality), qualityTitleArea, cdvui::Col::text},
         {"HARM", harmLabelArea, cdvui::Col::textDim},
-        {"AGGRESSION", aggressionTitleArea, cdvui::Col::text},
-        {"PITCH-PEAK & LEVELER", levelerTitleArea, cdvui::Col::text},
-        {"OUTPUT GAIN", outputTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::aggression), aggressionTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::leveler), levelerTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::output), outputTitleArea, cdvui::Col::text},
     };
     for (const auto& heading : headings)
     {

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 // The host-facing plug-in object: parameters, buses, the per-block bridge to the engine,
 // the output guard, meters for the editor and the saved state.
 class CindervaleAudioProcessor : public juce::AudioProcessor
@@ -59,17 +61,8 @@ private:
     cdv::GuitarEngine engine;
     cdv::EngineMeters engineMeters;
 
-    HostValue presetParam;
-    HostValue bypassParam;
-    HostValue ns1Param;
-    HostValue qualityParam;
-    HostValue aggressionParam;
-    HostValue levelerParam;
-    HostValue outputParam;
-    HostValue reverbMixParam;
-    HostValue reverbOnParam;
-    HostValue delayMixParam;
-    HostValue delayOnParam;
+    // Each parameter's host value, in the table's order.
+    std::array<HostValue, cdv::kNumParameters> hostValues;
 
     // Set only while processBlockBypassed runs (audio thread).
     bool hostBypassing = false;

@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 
+#include "engine/ParameterTable.h"
 #include "engine/Tempo.h"
 #include "engine/Voicings.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace cdvrender
 {
@@ -356,6 +358,29 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
 // The usage text names the voicing indices, 0-11.
 static_assert(cdv::kNumPresets == 12, "update the voicing indices in the usage text");
 
+namespace
+{
+// The parameter IDs for the usage text, in the table's order, under the --set description and
+// wrapped within 80 columns.
+std::string parameterIdLines()
+{
+    const std::string indent(22, ' ');
+    std::string text;
+    std::string line = indent + "IDs:";
+    for (const auto& info : cdv::kParameterTable)
+    {
+        if (line.size() + 1 + std::strlen(info.id) > 80)
+        {
+            text += line + "\n";
+            line = indent + info.id;
+        }
+        else
+            line += std::string(" ") + info.id;
+    }
+    return text + line + " (see --list)\n";
+}
+} // namespace
+
 std::string usageText()
 {
     static_assert(cdv::kFallbackBpm == static_cast<int>(cdv::kFallbackBpm), "printed whole");
@@ -378,9 +403,8 @@ Settings (applied in this order: --state, --preset, each --set, --bypass):
   --preset P          voicing by index 0-11 or by its exact name
   --set ID=VALUE      set a parameter by number in its own units (--set output=-3) or by
                       its value text (--set aggression="Bite +20"); may be repeated.
-                      IDs: preset bypass ns1 quality aggression leveler output
-                      reverb_mix reverb_on delay_mix delay_on (see --list)
-  --bypass            render with the plug-in bypassed
+)" + parameterIdLines() +
+           R"(  --bypass            render with the plug-in bypassed
   --bpm BPM           host tempo the delay follows (default )" +
            std::to_string(static_cast<int>(cdv::kFallbackBpm)) + R"()
 

@@ -8,7 +8,6 @@
 #include "RenderTask.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
-#include "engine/Voicings.h"
 
 #include <iostream>
 

@@ -1,5 +1,8 @@
 #include "PlotDrawing.h"
 
+#include "RenderReport.h"
+#include "engine/ParameterTable.h"
+
 #include <cmath>
 
 namespace cdvrender::plot
@@ -344,11 +347,13 @@ namespace
 // The editor's colour for each control, so the chips read like the plug-in's panel.
 juce::Colour settingColour(const std::string& label)
 {
-    if (label == "NS1" || label == "Leveler")
+    const auto is = [&label](cdv::Parameter p)
+    { return label == cdv::parameterInfo(p).shortLabel; };
+    if (is(cdv::Parameter::ns1) || is(cdv::Parameter::leveler))
         return colour::cleanup;
-    if (label == "Quality" || label == "Aggression")
+    if (is(cdv::Parameter::quality) || is(cdv::Parameter::aggression))
         return colour::reduction;
-    if (label == "Tempo")
+    if (label == kTempoLabel)
         return colour::textDim;
     return colour::output;
 }

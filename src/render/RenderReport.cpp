@@ -63,17 +63,21 @@ constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s |
 std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
                                                                std::optional<double> bpm)
 {
-    namespace ids = cdv::ids;
-    std::vector<std::pair<std::string, std::string>> labels{
-        {"NS1", textOf(p, ids::ns1)},
-        {"Quality", textOf(p, ids::quality)},
-        {"Aggression", textOf(p, ids::aggression)},
-        {"Leveler", textOf(p, ids::leveler)},
-        {"Output", textOf(p, ids::output)},
-        {"Reverb", isOn(p, ids::reverbOn) ? textOf(p, ids::reverbMix) : "off"},
-        {"Delay", isOn(p, ids::delayOn) ? textOf(p, ids::delayMix) : "off"},
-        {"Tempo", format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm))},
-    };
+    // Every number, in the table's order; a mix reads "off" while the switch sharing its label
+    // is off.
+    std::vector<std::pair<std::string, std::string>> labels;
+    for (const auto& info : cdv::kParameterTable)
+    {
+        if (info.kind != cdv::ParameterKind::number)
+            continue;
+        std::string value = textOf(p, info.id);
+        for (const auto& other : cdv::kParameterTable)
+            if (other.kind == cdv::ParameterKind::toggle &&
+                std::string(other.shortLabel) == info.shortLabel && !isOn(p, other.id))
+                value = "off";
+        labels.emplace_back(info.shortLabel, value);
+    }
+    labels.emplace_back(kTempoLabel, format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm)));
     return labels;
 }
 

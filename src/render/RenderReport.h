@@ -12,7 +12,11 @@ class CindervaleAudioProcessor;
 namespace cdvrender
 {
 
-// The settings a render ran with, as short labelled value texts for the plot and summary.
+// The label of the tempo among a render's settings.
+inline constexpr const char* kTempoLabel = "Tempo";
+
+// The settings a render ran with, as short labelled value texts for the plot and summary: the
+// number parameters by their short labels, then the tempo.
 std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
                                                                std::optional<double> bpm);
 
