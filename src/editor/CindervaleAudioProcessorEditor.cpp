@@ -34,12 +34,13 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<int> r, const juce::String& ti
     g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)));
     g.fillRoundedRectangle(x, y + 3.0f * s, w, h, 10.0f * s);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d2026), 0.0f, y,
-                                           juce::Colour(0xff131519), 0.0f, y + h, false));
+    g.setGradientFill(juce::ColourGradient(cdvui::Col::raised, 0.0f, y, cdvui::Col::panelBottom,
+                                           0.0f, y + h, false));
     g.fillRoundedRectangle(x, y, w, h, 10.0f * s);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x8c5b616b), 0.0f, y,
-                                           juce::Colour(0x662e323a), 0.0f, y + h, false));
+    g.setGradientFill(juce::ColourGradient(
+        cdvui::Col::metalLight.withAlpha(static_cast<juce::uint8>(0x8c)), 0.0f, y,
+        cdvui::Col::outline.withAlpha(static_cast<juce::uint8>(0x66)), 0.0f, y + h, false));
     g.drawRoundedRectangle(x + 0.5f, y + 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f),
                            10.0f * s, 1.0f);
 
@@ -77,9 +78,9 @@ void drawInfoLines(juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 void drawSectionFrame(juce::Graphics& g, juce::Rectangle<int> section, float s)
 {
     const auto f = section.toFloat();
-    g.setColour(juce::Colour(0x8c090a0c));
+    g.setColour(cdvui::Col::well.withAlpha(static_cast<juce::uint8>(0x8c)));
     g.fillRoundedRectangle(f, 8.0f * s);
-    g.setColour(juce::Colour(0xff2e323a));
+    g.setColour(cdvui::Col::outline);
     g.drawRoundedRectangle(f.getX() + 0.5f, f.getY() + 0.5f, std::max(f.getWidth() - 1.0f, 0.0f),
                            std::max(f.getHeight() - 1.0f, 0.0f), 8.0f * s, 1.0f);
 }
@@ -369,8 +370,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     const auto R = [s](float k) { return juce::roundToInt(k * s); };
 
     // The whole window, so any room beside the fitted interface is the panel's background.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff15171b), 0.0f, 0.0f,
-                                           juce::Colour(0xff0c0d10), 0.0f,
+    g.setGradientFill(juce::ColourGradient(cdvui::Col::menu, 0.0f, 0.0f, cdvui::Col::capDark, 0.0f,
                                            static_cast<float>(getHeight()), false));
     g.fillAll();
     const float glowX = content.getCentreX(), glowY = content.getY();
@@ -390,7 +390,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffffff), hx, hy + 26.0f * s,
-                                           juce::Colour(0xff898e95), hx, hy + 58.0f * s, false));
+                                           cdvui::Col::titleBottom, hx, hy + 58.0f * s, false));
     g.setFont(uiFont(28.0f * s, true, 0.1f));
     g.drawText("CINDERVALE", juce::Rectangle<float>(hx, hy + 24.0f * s, 360.0f * s, 34.0f * s),
                juce::Justification::centredLeft, true);
@@ -460,7 +460,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     drawInfoLines(g, reverbInfoArea, readout.reverbLine1, readout.reverbLine2);
     drawInfoLines(g, delayInfoArea, readout.delayLine1, readout.delayLine2);
 
-    g.setColour(juce::Colour(0xcc7f8794));
+    g.setColour(cdvui::Col::textDim.withAlpha(static_cast<juce::uint8>(0xcc)));
     g.setFont(uiFont(10.0f * s, true, 0.2f));
     const int footer = std::min(contentArea.getHeight(), R(30));
     const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");
