@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    libebur128-dev
+    libebur128-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils lv2-dev
     xvfb xauth x11-utils imagemagick x11-apps
