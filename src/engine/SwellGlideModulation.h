@@ -90,7 +90,8 @@ private:
     }
 
     // One sample; at carries the oscillators' phases of the sample.
-    StereoSample step(StereoSample v, Phases at)
+    // Inlined into the slice loop: as a call per sample it costs about 1 % of the chain.
+    [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
     {
         State& ch = state;
         const StereoSample rectified = magnitude(v);
