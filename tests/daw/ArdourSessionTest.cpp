@@ -6,8 +6,8 @@
 #include "ArdourRun.h"
 #include "WavFile.h"
 
-#include "processor/CindervaleAudioProcessor.h"
 #include "engine/Voicings.h"
+#include "processor/CindervaleAudioProcessor.h"
 #include "signals/PluckedGuitar.h"
 
 #include <gtest/gtest.h>
