@@ -1,8 +1,5 @@
 #include "PlotDrawing.h"
 
-#include "RenderReport.h"
-#include "engine/ParameterTable.h"
-
 #include <cmath>
 
 namespace cdvrender::plot
@@ -345,17 +342,21 @@ namespace
 {
 
 // The editor's colour for each control, so the chips read like the plug-in's panel.
-juce::Colour settingColour(const std::string& label)
+juce::Colour settingColour(const SettingLabel& setting)
 {
-    const auto is = [&label](cdv::Parameter p)
-    { return label == cdv::parameterInfo(p).shortLabel; };
-    if (is(cdv::Parameter::ns1) || is(cdv::Parameter::leveler))
+    if (!setting.parameter)
+        return colour::textDim; // the tempo
+    switch (*setting.parameter)
+    {
+    case cdv::Parameter::ns1:
+    case cdv::Parameter::leveler:
         return colour::cleanup;
-    if (is(cdv::Parameter::quality) || is(cdv::Parameter::aggression))
+    case cdv::Parameter::quality:
+    case cdv::Parameter::aggression:
         return colour::reduction;
-    if (label == kTempoLabel)
-        return colour::textDim;
-    return colour::output;
+    default:
+        return colour::output;
+    }
 }
 
 } // namespace
@@ -384,11 +385,11 @@ void drawTitleBlock(juce::Graphics& g, juce::Rectangle<float> area, const juce::
 }
 
 void drawSettingChips(juce::Graphics& g, float right, float top,
-                      const std::vector<std::pair<std::string, std::string>>& settings)
+                      const std::vector<SettingLabel>& settings)
 {
     const auto valueFont = font(13.0f, true);
     const auto labelFont = font(13.0f);
-    std::vector<std::vector<std::pair<std::string, std::string>>> rows(2);
+    std::vector<std::vector<SettingLabel>> rows(2);
     const size_t half = (settings.size() + 1) / 2;
     for (size_t i = 0; i < settings.size(); ++i)
         rows[i < half ? 0 : 1].push_back(settings[i]);
@@ -398,8 +399,8 @@ void drawSettingChips(juce::Graphics& g, float right, float top,
         float x = right;
         for (auto it = row.rbegin(); it != row.rend(); ++it)
         {
-            const auto label = utf8(it->first);
-            const auto value = utf8(it->second);
+            const auto label = utf8(it->label);
+            const auto value = utf8(it->value);
             const float lw = static_cast<float>(labelFont.getStringWidth(label));
             const float vw = static_cast<float>(valueFont.getStringWidth(value));
             const float w = lw + vw + 40.0f;
@@ -408,7 +409,7 @@ void drawSettingChips(juce::Graphics& g, float right, float top,
             g.fillRoundedRectangle(chip, 14.0f);
             g.setColour(colour::outline);
             g.drawRoundedRectangle(chip.reduced(0.5f), 14.0f, 1.0f);
-            g.setColour(settingColour(it->first));
+            g.setColour(settingColour(*it));
             g.fillEllipse(chip.getX() + 11.0f, chip.getCentreY() - 3.0f, 6.0f, 6.0f);
             g.setColour(colour::textDim);
             g.setFont(labelFont);

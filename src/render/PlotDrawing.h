@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "LevelTrace.h"
 #include "RenderAnalysis.h"
 #include "SpectrumAverage.h"
@@ -74,7 +76,7 @@ void drawTitleBlock(juce::Graphics& g, juce::Rectangle<float> area, const juce::
 
 // Settings as small chips in the editor's colours, right-aligned in two rows starting at top.
 void drawSettingChips(juce::Graphics& g, float right, float top,
-                      const std::vector<std::pair<std::string, std::string>>& settings);
+                      const std::vector<SettingLabel>& settings);
 
 // A value axis in dB, mapped top to bottom.
 struct Scale

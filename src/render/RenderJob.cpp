@@ -114,8 +114,8 @@ void printSummary(const JobFiles& files, const TaskOutcome& outcome,
     std::cout << "\n  voicing \"" << outcome.voicing << "\""
               << (outcome.bypassed ? " (bypassed)" : "") << ":";
     std::string settingsText;
-    for (const auto& [label, value] : outcome.settings)
-        settingsText += (settingsText.empty() ? " " : ", ") + label + " " + value;
+    for (const auto& setting : outcome.settings)
+        settingsText += (settingsText.empty() ? " " : ", ") + setting.label + " " + setting.value;
     std::cout << settingsText << "\n" << figureLines(figures);
     if (files.plot != juce::File())
         std::cout << "  plot      " << pathOf(files.plot) << "\n";

@@ -60,12 +60,11 @@ constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s |
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
-                                                               std::optional<double> bpm)
+std::vector<SettingLabel> settingLabels(CindervaleAudioProcessor& p, std::optional<double> bpm)
 {
     // Every number, in the table's order; a mix reads "off" while the switch sharing its label
     // is off.
-    std::vector<std::pair<std::string, std::string>> labels;
+    std::vector<SettingLabel> labels;
     for (const auto& info : cdv::kParameterTable)
     {
         if (info.kind != cdv::ParameterKind::number)
@@ -75,9 +74,9 @@ std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioPr
             if (other.kind == cdv::ParameterKind::toggle &&
                 std::string(other.shortLabel) == info.shortLabel && !isOn(p, other.id))
                 value = "off";
-        labels.emplace_back(info.shortLabel, value);
+        labels.push_back({info.shortLabel, value, info.parameter});
     }
-    labels.emplace_back(kTempoLabel, format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm)));
+    labels.push_back({kTempoLabel, format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm)), {}});
     return labels;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "LoudnessMeter.h"
 #include "RenderAnalysis.h"
 #include "RenderPlot.h"
@@ -17,8 +19,7 @@ inline constexpr const char* kTempoLabel = "Tempo";
 
 // The settings a render ran with, as short labelled value texts for the plot and summary: the
 // number parameters by their short labels, then the tempo.
-std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
-                                                               std::optional<double> bpm);
+std::vector<SettingLabel> settingLabels(CindervaleAudioProcessor& p, std::optional<double> bpm);
 
 // The voicing name of the processor's current preset.
 std::string voicingName(CindervaleAudioProcessor& p);

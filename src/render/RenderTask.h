@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "AudioFiles.h"
 #include "BatchProgress.h"
 #include "CommandLine.h"
@@ -42,8 +44,8 @@ struct TaskOutcome
     std::unique_ptr<RenderAnalysis> analysis;
     std::string voicing;
     bool bypassed = false;
-    float ns1Percent = 0.0f;                                   // the NS1 amount it ran at
-    std::vector<std::pair<std::string, std::string>> settings; // label, value text
+    float ns1Percent = 0.0f; // the NS1 amount it ran at
+    std::vector<SettingLabel> settings;
     std::optional<double> matchGainDb; // set when a matched copy was written
     std::vector<std::string> notes;
 };
