@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -55,14 +56,14 @@ void cleanupTamerEq(benchmark::State& state)
     cleanup.reset();
     tamer.reset();
     eq.reset();
-    cleanup.setVoicing(row.data());
-    tamer.setVoicing(row.data());
-    eq.setVoicing(row.data());
+    cleanup.setVoicing(row);
+    tamer.setVoicing(row);
+    eq.setVoicing(row);
 
     cdv::ControlContext ctx;
     ctx.fs = fs;
     ctx.dt = cdv::kSliceLength / fs;
-    ctx.voicing = row.data();
+    ctx.voicing = &row;
     const float amount = state.range(2) != 0 ? 1.0f : 0.0f;
     ctx.ns1 = amount;
     ctx.leveler = amount;
@@ -84,14 +85,15 @@ void cleanupTamerEq(benchmark::State& state)
             // Each stage over the slice before the next, as the engine runs them.
             cdv::StereoSample* v = buffer.data() + n;
             const cdv::StereoSample* x = signal.data() + pos + static_cast<size_t>(n);
-            for (int i = 0; i < cdv::kSliceLength; ++i)
-                v[i] = runCleanup ? cleanup.process(x[i]) : x[i];
+            const cdv::StageSlice inPlace{v, v, cdv::kSliceLength, numChannels};
+            if (runCleanup)
+                cleanup.processSlice({x, v, cdv::kSliceLength, numChannels});
+            else
+                std::copy(x, x + cdv::kSliceLength, v);
             if (runTamer && tamer.active())
-                for (int i = 0; i < cdv::kSliceLength; ++i)
-                    v[i] = tamer.process(v[i]);
+                tamer.processSlice(inPlace);
             if (runEq)
-                for (int i = 0; i < cdv::kSliceLength; ++i)
-                    v[i] = eq.process(v[i]);
+                eq.processSlice(inPlace);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();

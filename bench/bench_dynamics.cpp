@@ -52,7 +52,7 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     cdv::ControlContext ctx;
     ctx.fs = kRate;
     ctx.dt = cdv::kSliceLength / kRate;
-    ctx.voicing = cdv::kPresets[voicing].data();
+    ctx.voicing = &cdv::kPresets[voicing];
     ctx.quality = quality;
     ctx.aggression = aggression;
     ctx.leveler = leveler;
@@ -60,10 +60,10 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     return ctx;
 }
 
-// Runs one stage on both channels, ticking once per slice. The channels come side by side
-// in one vector, as the engine carries them; a stage that takes them apart does so itself.
-template <typename Tick, typename Sample>
-void runStereo(benchmark::State& state, Tick tick, Sample sample)
+// Runs one stage on both channels, ticking once per slice and running the slice in place, as
+// the engine does. The channels come side by side in one vector, as the engine carries them.
+template <typename Tick, typename Slice>
+void runStereo(benchmark::State& state, Tick tick, Slice slice)
 {
     cdvbench::DenormalMode ftz(true);
     const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
@@ -71,16 +71,18 @@ void runStereo(benchmark::State& state, Tick tick, Sample sample)
     std::vector<cdv::StereoSample> input(static_cast<size_t>(kBlock));
     for (size_t n = 0; n < input.size(); ++n)
         input[n] = cdv::stereo(left[n], right[n]);
+    std::vector<cdv::StereoSample> buffer(input.size());
     for (auto _ : state)
     {
-        for (int n = 0; n < kBlock; ++n)
+        buffer = input;
+        for (int n = 0; n < kBlock; n += cdv::kSliceLength)
         {
-            if (n % cdv::kSliceLength == 0)
-                tick();
-            cdv::StereoSample v = input[static_cast<size_t>(n)];
-            sample(v);
-            benchmark::DoNotOptimize(v);
+            tick();
+            cdv::StereoSample* v = buffer.data() + n;
+            slice(cdv::StageSlice{v, v, cdv::kSliceLength, 2});
         }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
     }
     cdvbench::setPerFrame(state, kBlock);
 }
@@ -91,12 +93,12 @@ void BM_SwellGlideModulation(benchmark::State& state)
     cdv::SwellGlideModulation stage;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[voicing].data());
+    stage.setVoicing(cdv::kPresets[voicing]);
     const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
     const cdv::StereoSample gate = cdv::splat(0.001f);
     runStereo(
-        state, [&] { stage.controlTick(ctx); },
-        [&](cdv::StereoSample& v) { v = stage.process(v, gate, stage.advancePhases()); });
+        state, [&] { stage.controlTick(ctx, gate); },
+        [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
 void BM_Aggression(benchmark::State& state)
@@ -105,13 +107,17 @@ void BM_Aggression(benchmark::State& state)
     cdv::Aggression stage;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[0].data());
+    stage.setVoicing(cdv::kPresets[0]);
     const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
-    const cdv::StereoSample fastEnv = cdv::splat(0.4f);
-    const cdv::StereoSample slowEnv = cdv::splat(0.2f);
+    cdv::AttackEnvelopes attack;
+    for (int i = 0; i < cdv::kSliceLength; ++i)
+    {
+        attack.fast[i] = cdv::splat(0.4f);
+        attack.slow[i] = cdv::splat(0.2f);
+    }
     runStereo(
-        state, [&] { stage.controlTick(ctx); },
-        [&](cdv::StereoSample& v) { v = stage.process(v, fastEnv, slowEnv); });
+        state, [&] { stage.controlTick(ctx, attack); },
+        [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
 void BM_LevelerCompressor(benchmark::State& state)
@@ -119,16 +125,11 @@ void BM_LevelerCompressor(benchmark::State& state)
     cdv::LevelerCompressor stage;
     stage.prepare(kRate);
     stage.reset();
-    const auto ctx = makeContext(0, 0.0f, 0.0f, 1.0f);
-    const float smooth = cdv::rampCoef(0.015f, kRate);
+    auto ctx = makeContext(0, 0.0f, 0.0f, 1.0f);
+    ctx.sampleSmoothCoef = cdv::rampCoef(cdv::kGainSmoothSeconds, kRate);
     runStereo(
         state, [&] { stage.controlTick(ctx, 0.001f); },
-        [&](cdv::StereoSample& v)
-        {
-            float both[2] = {v[0], v[1]};
-            stage.process(both, 2, smooth);
-            v = cdv::stereo(both[0], both[1]);
-        });
+        [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
 void BM_StudioQualityAndWidth(benchmark::State& state)
@@ -137,7 +138,7 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
     cdv::StereoWidth width;
     stage.prepare(kRate);
     stage.reset();
-    stage.setVoicing(cdv::kPresets[3].data());
+    stage.setVoicing(cdv::kPresets[3]);
     width.prepare(kRate);
     width.reset();
     const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);
@@ -148,13 +149,10 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
             stage.controlTick(ctx, 0.0f, -18.0f, 1.0f);
             width.controlTick(ctx);
         },
-        [&](cdv::StereoSample& v)
+        [&](const cdv::StageSlice& s)
         {
-            v = stage.process(v);
-            float left = v[0];
-            float right = v[1];
-            width.process(left, right);
-            v = cdv::stereo(left, right);
+            stage.processSlice(s);
+            width.processSlice(s);
         });
 }
 

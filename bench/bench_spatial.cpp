@@ -20,7 +20,7 @@ cdv::ControlContext makeContext(const cdv::EngineParams& params, int numChannels
     cdv::ControlContext ctx;
     ctx.fs = kRate;
     ctx.dt = cdv::kSliceLength / kRate;
-    ctx.voicing = cdv::kPresets[1].data(); // a voicing with ping-pong and wow
+    ctx.voicing = &cdv::kPresets[1]; // a voicing with ping-pong and wow
     ctx.params = &params;
     ctx.numChannels = numChannels;
     return ctx;
@@ -33,19 +33,18 @@ void runStage(benchmark::State& state, Stage& stage, const cdv::ControlContext& 
     const int numChannels = ctx.numChannels;
     const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
     const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
-    std::vector<float> wetLeft(static_cast<size_t>(kBlock)), wetRight(wetLeft.size());
+    std::vector<cdv::StereoSample> dry(static_cast<size_t>(kBlock)), wet(dry.size());
+    for (size_t n = 0; n < dry.size(); ++n)
+        dry[n] = cdv::stereo(left[n], right[n]);
     for (auto _ : state)
     {
         // One slice per control interval, as the engine runs the effects.
         for (int n = 0; n < kBlock; n += cdv::kSliceLength)
         {
             stage.controlTick(ctx);
-            const float* dry[2] = {left.data() + n, right.data() + n};
-            float* wet[2] = {wetLeft.data() + n, wetRight.data() + n};
-            stage.processSlice(dry, wet, numChannels, cdv::kSliceLength);
+            stage.processSlice({dry.data() + n, wet.data() + n, cdv::kSliceLength, numChannels});
         }
-        benchmark::DoNotOptimize(wetLeft.data());
-        benchmark::DoNotOptimize(wetRight.data());
+        benchmark::DoNotOptimize(wet.data());
         benchmark::ClobberMemory();
     }
     cdvbench::setPerFrame(state, kBlock);
@@ -56,7 +55,7 @@ void BM_Reverb(benchmark::State& state)
     cdv::SpatialReverb reverb;
     cdv::EngineParams params;
     reverb.prepare(kRate);
-    reverb.setVoicing(cdv::kPresets[1].data());
+    reverb.setVoicing(cdv::kPresets[1]);
     runStage(state, reverb, makeContext(params, static_cast<int>(state.range(0))));
 }
 
@@ -66,7 +65,7 @@ void BM_TapeDelay(benchmark::State& state)
     cdv::EngineParams params;
     delay.prepare(kRate);
     delay.reset();
-    delay.setVoicing(cdv::kPresets[1].data());
+    delay.setVoicing(cdv::kPresets[1]);
     runStage(state, delay, makeContext(params, static_cast<int>(state.range(0))));
 }
 

@@ -13,7 +13,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-    libebur128-dev libjack-jackd2-dev
+    libebur128-dev libjack-jackd2-dev libcli11-dev
     lv2-dev libserd-dev
 )
 # The .deb: the renderer's man page is made from its --help; cpack finds the binaries whose

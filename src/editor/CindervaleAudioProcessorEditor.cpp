@@ -2,10 +2,10 @@
 
 #include "editor/NativeTarget.h"
 #include "editor/VoicingReadout.h"
+#include "engine/FactoryPresets.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterText.h"
-#include "processor/PresetNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,12 +35,13 @@ void drawPanel(juce::Graphics& g, juce::Rectangle<int> r, const juce::String& ti
     g.setColour(juce::Colours::black.withAlpha(static_cast<juce::uint8>(0x73)));
     g.fillRoundedRectangle(x, y + 3.0f * s, w, h, 10.0f * s);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d2026), 0.0f, y,
-                                           juce::Colour(0xff131519), 0.0f, y + h, false));
+    g.setGradientFill(juce::ColourGradient(cdvui::Col::raised, 0.0f, y, cdvui::Col::panelBottom,
+                                           0.0f, y + h, false));
     g.fillRoundedRectangle(x, y, w, h, 10.0f * s);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x8c5b616b), 0.0f, y,
-                                           juce::Colour(0x662e323a), 0.0f, y + h, false));
+    g.setGradientFill(juce::ColourGradient(
+        cdvui::Col::metalLight.withAlpha(static_cast<juce::uint8>(0x8c)), 0.0f, y,
+        cdvui::Col::outline.withAlpha(static_cast<juce::uint8>(0x66)), 0.0f, y + h, false));
     g.drawRoundedRectangle(x + 0.5f, y + 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f),
                            10.0f * s, 1.0f);
 
@@ -78,9 +79,9 @@ void drawInfoLines(juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
 void drawSectionFrame(juce::Graphics& g, juce::Rectangle<int> section, float s)
 {
     const auto f = section.toFloat();
-    g.setColour(juce::Colour(0x8c090a0c));
+    g.setColour(cdvui::Col::well.withAlpha(static_cast<juce::uint8>(0x8c)));
     g.fillRoundedRectangle(f, 8.0f * s);
-    g.setColour(juce::Colour(0xff2e323a));
+    g.setColour(cdvui::Col::outline);
     g.drawRoundedRectangle(f.getX() + 0.5f, f.getY() + 0.5f, std::max(f.getWidth() - 1.0f, 0.0f),
                            std::max(f.getHeight() - 1.0f, 0.0f), 8.0f * s, 1.0f);
 }
@@ -370,8 +371,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     const auto R = [s](float k) { return juce::roundToInt(k * s); };
 
     // The whole window, so any room beside the fitted interface is the panel's background.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff15171b), 0.0f, 0.0f,
-                                           juce::Colour(0xff0c0d10), 0.0f,
+    g.setGradientFill(juce::ColourGradient(cdvui::Col::menu, 0.0f, 0.0f, cdvui::Col::capDark, 0.0f,
                                            static_cast<float>(getHeight()), false));
     g.fillAll();
     const float glowX = content.getCentreX(), glowY = content.getY();
@@ -391,7 +391,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
                juce::Justification::centredLeft, true);
 
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffffffff), hx, hy + 26.0f * s,
-                                           juce::Colour(0xff898e95), hx, hy + 58.0f * s, false));
+                                           cdvui::Col::titleBottom, hx, hy + 58.0f * s, false));
     g.setFont(uiFont(28.0f * s, true, 0.1f));
     g.drawText("CINDERVALE", juce::Rectangle<float>(hx, hy + 24.0f * s, 360.0f * s, 34.0f * s),
                juce::Justification::centredLeft, true);
@@ -420,19 +420,22 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     drawPanel(g, spatialPanel, "SPATIAL & TIME FX", Col::green, s);
 
     g.setFont(uiFont(10.5f * s, true, 0.16f));
+    // A control's heading is its parameter's name.
+    const auto title = [](cdv::Parameter p)
+    { return juce::String(cdv::parameterInfo(p).name).toUpperCase(); };
     const struct
     {
-        const char* text;
+        juce::String text;
         juce::Rectangle<int> area;
         juce::Colour colour;
     } headings[] = {
-        {"NS1 GUITAR CLEAN", ns1TitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::ns1), ns1TitleArea, cdvui::Col::text},
         {"ATTEN", attenLabelArea, cdvui::Col::textDim},
-        {"STUDIO QUALITY", qualityTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::quality), qualityTitleArea, cdvui::Col::text},
         {"HARM", harmLabelArea, cdvui::Col::textDim},
-        {"AGGRESSION", aggressionTitleArea, cdvui::Col::text},
-        {"PITCH-PEAK & LEVELER", levelerTitleArea, cdvui::Col::text},
-        {"OUTPUT GAIN", outputTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::aggression), aggressionTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::leveler), levelerTitleArea, cdvui::Col::text},
+        {title(cdv::Parameter::output), outputTitleArea, cdvui::Col::text},
     };
     for (const auto& heading : headings)
     {
@@ -458,7 +461,7 @@ void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)
     drawInfoLines(g, reverbInfoArea, readout.reverbLine1, readout.reverbLine2);
     drawInfoLines(g, delayInfoArea, readout.delayLine1, readout.delayLine2);
 
-    g.setColour(juce::Colour(0xcc7f8794));
+    g.setColour(cdvui::Col::textDim.withAlpha(static_cast<juce::uint8>(0xcc)));
     g.setFont(uiFont(10.0f * s, true, 0.2f));
     const int footer = std::min(contentArea.getHeight(), R(30));
     const juce::String dot = juce::String::fromUTF8("  \xc2\xb7  ");

@@ -8,14 +8,14 @@ namespace cdvui
 
 namespace
 {
-const juce::Colour kWell{0xff090a0c};
-const juce::Colour kRaised{0xff1d2026};
-const juce::Colour kOutline{0xff2e323a};
-const juce::Colour kMetalLight{0xff5b616b};
-const juce::Colour kMetalDark{0xff23262c};
-const juce::Colour kCapLight{0xff3a3d42};
-const juce::Colour kCapDark{0xff0c0d10};
-const juce::Colour kTick{0xff575b61};
+const juce::Colour kWell = Col::well;
+const juce::Colour kRaised = Col::raised;
+const juce::Colour kOutline = Col::outline;
+const juce::Colour kMetalLight = Col::metalLight;
+const juce::Colour kMetalDark = Col::metalDark;
+const juce::Colour kCapLight = Col::capLight;
+const juce::Colour kCapDark = Col::capDark;
+const juce::Colour kTick = Col::tick;
 
 juce::Colour withAlphaByte(juce::Colour c, int alpha)
 {
@@ -51,7 +51,7 @@ juce::Font uiFont(float size, bool bold, float tracking)
 
 LookAndFeel::LookAndFeel()
 {
-    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff15171b));
+    setColour(juce::PopupMenu::backgroundColourId, Col::menu);
     setColour(juce::PopupMenu::textColourId, Col::text);
     setColour(juce::PopupMenu::highlightedBackgroundColourId,
               Col::cyan.withAlpha(static_cast<juce::uint8>(0x38)));
@@ -95,7 +95,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
     g.setGradientFill(vertical(top, 1.0f, bottom, 1.0f + r.getHeight()));
     g.fillRoundedRectangle(r, corner);
 
-    juce::Colour outline = juce::Colour(0xff5e6167);
+    juce::Colour outline = Col::buttonRim;
     if (on)
         outline = c;
     else if (highlighted)
@@ -144,7 +144,7 @@ void LookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button
     }
     else
     {
-        g.setColour(juce::Colour(0xff474a4f));
+        g.setColour(Col::switchOff);
     }
     g.fillEllipse(centre - d / 2.0f, centre - d / 2.0f, d, d);
 
@@ -276,7 +276,7 @@ void LookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, i
     g.fillRoundedRectangle(thumb.translated(0.0f, 2.5f * s), 4.0f * s);
     g.setGradientFill(vertical(kMetalLight, thumb.getY(), kMetalDark, thumb.getBottom()));
     g.fillRoundedRectangle(thumb, 4.0f * s);
-    g.setColour(juce::Colour(0x9980858d));
+    g.setColour(Col::thumbRim.withAlpha(static_cast<juce::uint8>(0x99)));
     g.drawRoundedRectangle(juce::Rectangle<float>(thumb.getX() + 0.5f, thumb.getY() + 0.5f,
                                                   std::max(tw - 1.0f, 0.0f),
                                                   std::max(th - 1.0f, 0.0f)),
@@ -329,7 +329,7 @@ void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, i
     const float cap = 0.8f * kr;
     g.setGradientFill(vertical(kCapLight, cy - cap, kCapDark, cy + cap));
     g.fillEllipse(cx - cap, cy - cap, 2.0f * cap, 2.0f * cap);
-    g.setColour(juce::Colour(0x805b616b));
+    g.setColour(Col::metalLight.withAlpha(static_cast<juce::uint8>(0x80)));
     g.drawEllipse(cx - kr, cy - kr, 2.0f * kr, 2.0f * kr, 1.0f);
 
     juce::Path pointer;

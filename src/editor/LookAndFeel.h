@@ -1,25 +1,11 @@
 #pragma once
 
+#include "Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace cdvui
 {
-
-// The text colours and the panels' accents, shared by the look-and-feel and the editor; every
-// other colour is written where it is drawn.
-namespace Col
-{
-inline const juce::Colour text{0xffdde1e7};
-inline const juce::Colour textDim{0xff7f8794};
-// Clean-up panel, the AUTO button and the control highlights.
-inline const juce::Colour cyan{0xff22e3ff};
-// Enhance panel: studio quality, aggression and their meters.
-inline const juce::Colour violet{0xff8f5cff};
-// Spatial panel, output gain and the level meters.
-inline const juce::Colour green{0xff1fe39a};
-// The master bypass switch.
-inline const juce::Colour amber{0xffffb547};
-} // namespace Col
 
 // The interface font: the default sans-serif at a pixel height, optionally bold, with extra
 // letter spacing as a fraction of the height when tracking is not 0. Shared by the

@@ -1,5 +1,7 @@
 #include "Meter.h"
 
+#include "Palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,7 @@ void Meter::paint(juce::Graphics& g)
     const float h = static_cast<float>(getHeight());
     const juce::Colour dim = colour.darker(0.7f);
 
-    g.fillAll(juce::Colour(0xff090a0c));
+    g.fillAll(cdvui::Col::well);
 
     // The gradients span the whole meter, so the bar's end colour shows how far it reaches.
     if (vertical && fromTop)
@@ -39,7 +41,7 @@ void Meter::paint(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(0.0f, 0.0f, std::max(level * w, 0.0f), h));
     }
 
-    g.setColour(juce::Colour(0xb2090a0c));
+    g.setColour(cdvui::Col::well.withAlpha(static_cast<juce::uint8>(0xb2)));
     if (vertical && getHeight() >= 4)
     {
         for (int y = 3; y < getHeight(); y += 4)
@@ -65,7 +67,7 @@ void Meter::paint(juce::Graphics& g)
         }
     }
 
-    g.setColour(juce::Colour(0xff2e323a));
+    g.setColour(cdvui::Col::outline);
     g.drawRect(juce::Rectangle<float>(0.0f, 0.0f, w, h), 1.0f);
 }
 

@@ -34,18 +34,18 @@ VoicingReadout voicingReadout(int preset)
 
     char decay[32];
     std::snprintf(decay, sizeof(decay), "%.1f",
-                  static_cast<double>(reverbDecaySeconds(v[cdv::reverbFeedback])));
+                  static_cast<double>(reverbDecaySeconds(v[cdv::VoicingColumn::reverbFeedback])));
 
     VoicingReadout r;
     r.reverbLine1 = "Decay " + juce::String(decay) + " s" + separator + "Pre-delay " +
-                    whole(v[cdv::preDelayMs]) + " ms";
-    r.reverbLine2 = "Damping " + whole(v[cdv::reverbDamping] * 100.0f) + "%" + separator +
-                    "Width " + whole(v[cdv::reverbWidth] * 100.0f) + "%";
-    r.delayLine1 = juce::String(cdv::text::noteDivisionName(v[cdv::delayBeatsL])) + " | " +
-                   cdv::text::noteDivisionName(v[cdv::delayBeatsR]) + separator + "Tempo sync" +
-                   separator + "Tape";
-    r.delayLine2 = "Feedback " + whole(v[cdv::delayFeedback] * 100.0f) + "%" + separator +
-                   "Ping-pong " + whole(v[cdv::pingPong] * 100.0f) + "%";
+                    whole(v[cdv::VoicingColumn::preDelayMs]) + " ms";
+    r.reverbLine2 = "Damping " + whole(v[cdv::VoicingColumn::reverbDamping] * 100.0f) + "%" +
+                    separator + "Width " + whole(v[cdv::VoicingColumn::reverbWidth] * 100.0f) + "%";
+    r.delayLine1 = juce::String(cdv::text::noteDivisionName(v[cdv::VoicingColumn::delayBeatsL])) +
+                   " | " + cdv::text::noteDivisionName(v[cdv::VoicingColumn::delayBeatsR]) +
+                   separator + "Tempo sync" + separator + "Tape";
+    r.delayLine2 = "Feedback " + whole(v[cdv::VoicingColumn::delayFeedback] * 100.0f) + "%" +
+                   separator + "Ping-pong " + whole(v[cdv::VoicingColumn::pingPong] * 100.0f) + "%";
     return r;
 }
 

@@ -17,20 +17,21 @@ void Aggression::reset()
     state.lowPass.clear();
 }
 
-void Aggression::setVoicing(const float* voicing)
+void Aggression::setVoicing(const VoicingRow& voicing)
 {
-    state.presence.setCoefficients(prewarp(voicing[biteFreq], fs), 0.8333333f);
+    state.presence.setCoefficients(prewarp(voicing[VoicingColumn::biteFreq], fs), 0.8333333f);
 }
 
-void Aggression::controlTick(const ControlContext& ctx)
+void Aggression::controlTick(const ControlContext& ctx, const AttackEnvelopes& attack)
 {
-    const float* c = ctx.voicing;
+    envelopes = &attack;
+    const VoicingRow& c = *ctx.voicing;
     const float a = ctx.aggression;
     amount = a;
-    drive = (2.0f * a + 1.0f) * c[biteDrive];
+    drive = (2.0f * a + 1.0f) * c[VoicingColumn::biteDrive];
     biteMix = 0.9f * a;
-    bitePush = 0.35f * a * c[transientPush];
-    softPush = 0.8f * a * c[transientPush];
+    bitePush = 0.35f * a * c[VoicingColumn::transientPush];
+    softPush = 0.8f * a * c[VoicingColumn::transientPush];
     softTop = 0.5f * a;
 }
 

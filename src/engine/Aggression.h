@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttackEnvelopes.h"
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
 #include "SoftClip.h"
@@ -25,15 +26,25 @@ public:
     // Per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
-    // Control-rate values, once per slice.
-    void controlTick(const ControlContext& ctx);
+    void setVoicing(const VoicingRow& voicing);
+    // Control-rate values, once per slice. attack is where the modulation stage records the
+    // attack envelopes of each sample of the coming slice.
+    void controlTick(const ControlContext& ctx, const AttackEnvelopes& attack);
 
     // Read-only view for tests and tools.
     const State& getState() const { return state; }
 
-    // fastEnv and slowEnv are the attack envelopes from the modulation stage.
-    StereoSample process(StereoSample v, StereoSample fastEnv, StereoSample slowEnv)
+    // The slice, in place when out is in.
+    void processSlice(const StageSlice& s)
+    {
+        const AttackEnvelopes& env = *envelopes;
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step(s.in[i], env.fast[i], env.slow[i]);
+    }
+
+private:
+    // fastEnv and slowEnv are the attack envelopes of the sample.
+    StereoSample step(StereoSample v, StereoSample fastEnv, StereoSample slowEnv)
     {
         State& ch = state;
         StereoSample r = (fastEnv - slowEnv) / (slowEnv + 1e-5f);
@@ -59,8 +70,8 @@ public:
         return v;
     }
 
-private:
     State state;
+    const AttackEnvelopes* envelopes = nullptr;
     float fs = 48000.0f;
     float amount = 0.0f; // smoothed macro, -1..+1
     float drive = 1.0f;

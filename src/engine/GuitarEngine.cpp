@@ -38,7 +38,7 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
     const float fs = sampleRate;
     forEachStage([fs](auto& stage) { stage.prepare(fs); });
 
-    sampleSmoothCoef = rampCoef(0.015f, fs);
+    sampleSmoothCoef = rampCoef(kGainSmoothSeconds, fs);
     morphRate = 1.0f - std::exp(-static_cast<float>(kSliceLength) / (0.045f * fs));
     macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / fs) / 0.03f);
 
@@ -63,9 +63,9 @@ void GuitarEngine::clearReverb()
 
 void GuitarEngine::setVoicing()
 {
-    const float* v = activeVoicing.data();
-    forEachStage([v](auto& stage) { stage.setVoicing(v); });
-    voicingTrim = dbToGain(v[trimDb]);
+    const VoicingRow& v = activeVoicing;
+    forEachStage([&v](auto& stage) { stage.setVoicing(v); });
+    voicingTrim = dbToGain(v[VoicingColumn::trimDb]);
 }
 
 void GuitarEngine::loadVoicing(int preset)
@@ -120,21 +120,22 @@ void GuitarEngine::controlTick(int numChannels)
     ControlContext ctx;
     ctx.fs = sampleRate;
     ctx.dt = kSliceLength / sampleRate;
-    ctx.voicing = activeVoicing.data();
+    ctx.voicing = &activeVoicing;
     ctx.ns1 = macroSmooth.ns1;
     ctx.quality = macroSmooth.quality;
     ctx.aggression = macroSmooth.aggression;
     ctx.leveler = macroSmooth.leveler;
     ctx.params = &lastParams;
     ctx.numChannels = numChannels;
+    ctx.sampleSmoothCoef = sampleSmoothCoef;
 
     // In signal order: the leveler and Studio Quality read what the clean-up and the leveler
     // have just made at this tick.
     cleanup.controlTick(ctx);
     pitchPeak.controlTick(ctx);
     voicingEq.controlTick(ctx);
-    modulation.controlTick(ctx);
-    aggression.controlTick(ctx);
+    modulation.controlTick(ctx, cleanup.gateThreshold());
+    aggression.controlTick(ctx, modulation.attackEnvelopes());
     leveler.controlTick(ctx, cleanup.gateThreshold()[0]);
     studioQuality.controlTick(ctx, leveler.levelerGainDb(), leveler.averageLevelDb(),
                               cleanup.largestActivity());
@@ -157,7 +158,7 @@ void GuitarEngine::controlTick(int numChannels)
 
 void GuitarEngine::processSlice(float* const* channelData, int numChannels, int offset, int length)
 {
-    // Each stage runs over the whole slice before the next. Up to the stereo section the two
+    // Each stage runs over the whole slice before the next, through the one slice call. The two
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
     // so every stage runs both with one instruction stream; each lane meets the same
     // arithmetic in the same order as when a channel runs alone, sample by sample.
@@ -167,7 +168,6 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     float rev[kSliceLength];
     float del[kSliceLength];
     float bypassFade[kSliceLength];
-    SwellGlideModulation::Phases phases[kSliceLength];
 
     const float* left = channelData[0] + offset;
     const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
@@ -195,61 +195,30 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     }
     mixSmooth = smooth;
     inputEnergy = energy;
-    for (int i = 0; i < length; ++i)
-        phases[i] = modulation.advancePhases();
 
-    cleanup.processSlice(x, v, length, numChannels);
-    pitchPeak.processSlice(v, length, numChannels);
-    for (int i = 0; i < length; ++i)
-        v[i] = voicingEq.process(v[i]);
-    const StereoSample gateThreshold = cleanup.gateThreshold();
-    for (int i = 0; i < length; ++i)
-    {
-        v[i] = modulation.process(v[i], gateThreshold, phases[i]);
-        // Aggression reads the attack envelopes of this very sample.
-        v[i] = aggression.process(v[i], modulation.fastEnvelope(), modulation.slowEnvelope());
-    }
+    cleanup.processSlice({x, v, length, numChannels});
+    const StageSlice inPlace{v, v, length, numChannels};
+    pitchPeak.processSlice(inPlace);
+    voicingEq.processSlice(inPlace);
+    modulation.processSlice(inPlace);
+    aggression.processSlice(inPlace);
+    leveler.processSlice(inPlace);
+    studioQuality.processSlice(inPlace);
+    stereoWidth.processSlice(inPlace);
 
-    for (int i = 0; i < length; ++i)
-    {
-        float both[2] = {v[i][0], v[i][1]};
-        leveler.process(both, numChannels, sampleSmoothCoef);
-        v[i] = stereo(both[0], both[1]);
-    }
-
-    for (int i = 0; i < length; ++i)
-        v[i] = studioQuality.process(v[i]);
-    if (numChannels == 2)
-        for (int i = 0; i < length; ++i)
-        {
-            float l = v[i][0];
-            float r = v[i][1];
-            stereoWidth.process(l, r);
-            v[i] = stereo(l, r);
-        }
-
-    float dry[2][kSliceLength];
-    for (int i = 0; i < length; ++i)
-    {
-        dry[0][i] = v[i][0];
-        dry[1][i] = v[i][1];
-    }
-    float wetReverb[2][kSliceLength];
-    float wetDelay[2][kSliceLength];
-    const float* dryChannels[2] = {dry[0], dry[1]};
-    float* reverbChannels[2] = {wetReverb[0], wetReverb[1]};
-    float* delayChannels[2] = {wetDelay[0], wetDelay[1]};
+    StereoSample wetReverb[kSliceLength];
+    StereoSample wetDelay[kSliceLength];
     if (reverbActive)
-        reverb.processSlice(dryChannels, reverbChannels, numChannels, length);
+        reverb.processSlice({v, wetReverb, length, numChannels});
     else
-        std::fill(&wetReverb[0][0], &wetReverb[0][0] + 2 * kSliceLength, 0.0f);
+        std::fill(wetReverb, wetReverb + kSliceLength, splat(0.0f));
     if (delayActive)
-        tapeDelay.processSlice(dryChannels, delayChannels, numChannels, length);
+        tapeDelay.processSlice({v, wetDelay, length, numChannels});
     else
-        std::fill(&wetDelay[0][0], &wetDelay[0][0] + 2 * kSliceLength, 0.0f);
+        std::fill(wetDelay, wetDelay + kSliceLength, splat(0.0f));
 
-    const float reverbColumn = activeVoicing[reverbLevel];
-    const float delayColumn = activeVoicing[delayLevel];
+    const float reverbColumn = activeVoicing[VoicingColumn::reverbLevel];
+    const float delayColumn = activeVoicing[VoicingColumn::delayLevel];
     for (int i = 0; i < length; ++i)
     {
         const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);
@@ -259,7 +228,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         for (int c = 0; c < numChannels; ++c)
         {
             const float m =
-                wetReverb[c][i] * reverbGain + dry[c][i] * dryGain + wetDelay[c][i] * delayGain;
+                wetReverb[i][c] * reverbGain + v[i][c] * dryGain + wetDelay[i][c] * delayGain;
             float y = m * gain[i] * (1.0f - bypassFade[i]) + x[i][c] * bypassFade[i];
             if (!std::isfinite(y))
             {

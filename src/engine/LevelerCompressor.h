@@ -15,21 +15,60 @@ namespace cdv
 class LevelerCompressor
 {
 public:
+    // Level statistics.
+    static constexpr float kMeanSquareSeconds = 0.3f;  // the level detector's averaging time
+    static constexpr float kAverageSeconds = 1.5f;     // the average level's time while playing
+    static constexpr float kRestingAverageDb = -24.0f; // the average level after a reset
+    static constexpr float kFloorDb = -60.0f;          // levels below count as this
+    static constexpr float kPlayingOverGate = 1.5f;    // playing: the level above 1.5 x the gate
+    // Leveler.
+    static constexpr float kMaxStrength = 1.6f;        // macro x voicing strength, at most
+    static constexpr float kTargetOffsetDb = -16.0f;   // the voicing's level target, shifted
+    static constexpr float kMaxCutDb = 18.0f;          // the leveler's largest cut
+    static constexpr float kMaxBoostDb = 12.0f;        // and boost, at full range
+    static constexpr float kFallSeconds = 0.12f;       // toward a lower gain
+    static constexpr float kRiseSecondsPerMs = 0.002f; // the voicing's rise time column, scaled
+    static constexpr float kReturnSeconds = 0.05f;     // back to unity when switched off
+    // Compressor.
+    static constexpr float kReleaseSeconds = 0.06f;
+    static constexpr float kAttackSeconds = 0.0004f;
+    static constexpr float kRatioPerStrength = 4.0f; // ratio = 1 + 4 x strength
+    static constexpr float kThresholdOverTargetDb = 4.0f;
+    static constexpr float kKneeHalfWidthDb = 3.0f;        // the soft knee spans +-3 dB
+    static constexpr float kDbPerOctave = 6.0206f;         // 20 log10(2): dB from log2
+    static constexpr float kNegOctavesPerDb = -0.1660964f; // -log2(10) / 20: 10^(-dB/20) by pow2
+
     void prepare(float fs);
     // Average level back to -24 dB, gains to unity, envelope cleared.
     void reset();
     // The voicing's columns are read at the control ticks: no coefficient to set.
-    void setVoicing(const float* /*voicing*/) {}
+    void setVoicing(const VoicingRow& /*voicing*/) {}
     // gateThreshold0 is channel 0's gate threshold from the clean-up.
     void controlTick(const ControlContext& ctx, float gateThreshold0);
 
-    // Scales v[0..numChannels) by the common gain and tracks the block's largest reduction.
-    void process(float* v, int numChannels, float smoothCoef)
+    // The slice, in place when out is in: every channel by the one gain.
+    void processSlice(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step(s.in[i], s.numChannels);
+    }
+
+    void beginBlock() { blockMaxReduction = 0.0f; }
+    float blockMaxReductionDb() const { return blockMaxReduction; }
+    float currentReductionDb() const { return currentReduction; }
+    float levelerGainDb() const { return gainDb; }
+    float averageLevelDb() const { return avgDb; }
+    float compressorRatio() const { return ratio; }
+    float compressorThresholdDb() const { return thresholdDb; }
+
+private:
+    // One sample: the common gain from the louder channel; tracks the block's largest reduction.
+    StereoSample step(StereoSample v, int numChannels)
     {
         float peak = std::fabs(v[0]);
-        for (int c = 1; c < numChannels; ++c)
+        if (numChannels > 1)
         {
-            const float a = std::fabs(v[c]);
+            const float a = std::fabs(v[1]);
             peak = a > peak ? a : peak;
         }
         meanSquare += meanSquareRate * (peak * peak - meanSquare);
@@ -42,11 +81,12 @@ public:
         if (ratio > 1.0001f)
         {
             const float e = envelope + 1e-9f;
-            const float over = 6.0206f * fastlog2(e > 1e-20f ? e : 1e-20f) - thresholdDb;
-            if (over >= 3.0f)
+            const float over = kDbPerOctave * fastlog2(e > 1e-20f ? e : 1e-20f) - thresholdDb;
+            if (over >= kKneeHalfWidthDb)
                 reduction = slope * over;
-            else if (over > -3.0f)
-                reduction = slope * ((over + 3.0f) * (over + 3.0f)) / 12.0f;
+            else if (over > -kKneeHalfWidthDb)
+                reduction = slope * ((over + kKneeHalfWidthDb) * (over + kKneeHalfWidthDb)) /
+                            (4.0f * kKneeHalfWidthDb);
         }
 
         currentReduction = reduction + levelerCutDb;
@@ -55,27 +95,18 @@ public:
 
         float gain = levelerGain;
         if (reduction > 0.0f)
-            gain = levelerGain * fastpow2(-0.1660964f * reduction); // 10^(-reduction / 20)
-        for (int c = 0; c < numChannels; ++c)
-            v[c] = v[c] * gain;
+            gain = levelerGain * fastpow2(kNegOctavesPerDb * reduction);
+        return v * gain;
     }
 
-    void beginBlock() { blockMaxReduction = 0.0f; }
-    float blockMaxReductionDb() const { return blockMaxReduction; }
-    float currentReductionDb() const { return currentReduction; }
-    float levelerGainDb() const { return gainDb; }
-    float averageLevelDb() const { return avgDb; }
-    float compressorRatio() const { return ratio; }
-    float compressorThresholdDb() const { return thresholdDb; }
-
-private:
     float fs = 48000.0f;
     float meanSquareRate = 0.0f;
+    float smoothCoef = 0.0f; // the frame's per-sample smoothing, taken at the ticks
     float releaseAttack[2] = {0.0f, 0.0f};
 
     // Level statistics and leveler.
     float meanSquare = 0.0f;
-    float avgDb = -24.0f;
+    float avgDb = kRestingAverageDb;
     float gainDb = 0.0f;
     float levelerTarget = 1.0f;
     float levelerGain = 1.0f;

@@ -86,9 +86,9 @@ void NoiseCleanup::reset()
     maxActivity = 0.0f;
 }
 
-void NoiseCleanup::setVoicing(const float* voicing)
+void NoiseCleanup::setVoicing(const VoicingRow& voicing)
 {
-    state.mud.tune(voicing[mudFreq], kMudDamping, fs);
+    state.mud.tune(voicing[VoicingColumn::mudFreq], kMudDamping, fs);
 }
 
 void NoiseCleanup::tuneNotches(int mainsHz, float rate)
@@ -107,13 +107,13 @@ void NoiseCleanup::controlTick(const ControlContext& ctx)
     maxActivity = largest;
     detectMains(ctx.fs);
     learnConfidence(largest);
-    setNotchDepths(n, largest, ctx.voicing[humSensitivity]);
-    mudDepth = n * ctx.voicing[VoicingColumn::mudDepth];
+    setNotchDepths(n, largest, (*ctx.voicing)[VoicingColumn::humSensitivity]);
+    mudDepth = n * (*ctx.voicing)[VoicingColumn::mudDepth];
 }
 
 void NoiseCleanup::refreshCaches(const ControlContext& ctx)
 {
-    const float* v = ctx.voicing;
+    const VoicingRow& v = *ctx.voicing;
     const float n = ctx.ns1;
     const float rate = ctx.fs;
     const float dt = ctx.dt;
@@ -121,8 +121,8 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
     // Deepest band attenuation; the two top bands follow the voicing's hiss emphasis.
     // The powers and exponentials below change only with the macro, the voicing or the rate;
     // once the smoothed macro has settled they are reused instead of recomputed every tick.
-    const float range = v[ns1RangeDb];
-    const float w = 0.7f + 0.3f * v[hissEmphasis];
+    const float range = v[VoicingColumn::ns1RangeDb];
+    const float w = 0.7f + 0.3f * v[VoicingColumn::hissEmphasis];
     if (n != floorGainKey[0] || range != floorGainKey[1] || w != floorGainKey[2])
     {
         for (int l = 0; l < 4; ++l)
@@ -135,11 +135,12 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
         floorGainKey[2] = w;
     }
 
-    if (v[ns1ReleaseMs] != releaseKey[0] || rate != releaseKey[1])
+    if (v[VoicingColumn::ns1ReleaseMs] != releaseKey[0] || rate != releaseKey[1])
     {
         for (int l = 0; l < kBands; ++l)
-            bandRelease[l] = timeCoef(v[ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, rate);
-        releaseKey[0] = v[ns1ReleaseMs];
+            bandRelease[l] =
+                timeCoef(v[VoicingColumn::ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, rate);
+        releaseKey[0] = v[VoicingColumn::ns1ReleaseMs];
         releaseKey[1] = rate;
     }
 
@@ -153,12 +154,13 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
         floorTickDt = dt;
     }
 
-    if (n != thresholdKey[0] || v[ns1ThresholdDb] != thresholdKey[1])
+    if (n != thresholdKey[0] || v[VoicingColumn::ns1ThresholdDb] != thresholdKey[1])
     {
-        thresholdFactor = dbToGain(3.0f + 7.0f * n + 0.5f * (v[ns1ThresholdDb] - 10.0f));
-        gateFactor = dbToGain(v[ns1ThresholdDb]);
+        thresholdFactor =
+            dbToGain(3.0f + 7.0f * n + 0.5f * (v[VoicingColumn::ns1ThresholdDb] - 10.0f));
+        gateFactor = dbToGain(v[VoicingColumn::ns1ThresholdDb]);
         thresholdKey[0] = n;
-        thresholdKey[1] = v[ns1ThresholdDb];
+        thresholdKey[1] = v[VoicingColumn::ns1ThresholdDb];
     }
 }
 

@@ -64,7 +64,7 @@ public:
     // Engine-wide and per-channel reset values; the detected mains frequency survives.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice; ticks the first ctx.numChannels channels.
     void controlTick(const ControlContext& ctx);
 
@@ -90,21 +90,16 @@ public:
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return state.notches.depth(harmonic); }
 
-    // One sample of both channels.
-    StereoSample process(StereoSample x)
-    {
-        StereoSample y;
-        processSlice(&x, &y, 1);
-        return y;
-    }
+    // The slice from in to out, which must be arrays apart. The stage runs in passes over the
+    // slice, each a short loop whose iterations the processor can overlap; every sample meets
+    // the same arithmetic in the same order as in one pass.
+    void processSlice(const StageSlice& s) { run(s.in, s.out, s.length, s.numChannels); }
 
-    // n samples (at most one control interval) from in to out. The stage runs in passes over
-    // the slice, each a short loop whose iterations the processor can overlap; every sample
-    // meets the same arithmetic in the same order as in one pass. in and out are the caller's
-    // own arrays, apart from each other and from the stage's state, so the passes keep the
-    // state in registers.
-    void processSlice(const StereoSample* __restrict in, StereoSample* __restrict out, int n,
-                      int numChannels = 2)
+private:
+    // in and out are the caller's own arrays, apart from each other and from the stage's
+    // state, so the passes keep the state in registers.
+    void run(const StereoSample* __restrict in, StereoSample* __restrict out, int n,
+             int numChannels)
     {
         State& ch = state;
         blockDc(ch, in, out, n);
@@ -128,7 +123,6 @@ public:
             ch.postEnergy += out[i] * out[i];
     }
 
-private:
     // DC blocker, input envelope and the mains detectors; the block's input energy.
     void blockDc(State& ch, const StereoSample* in, StereoSample* out, int n) const
     {

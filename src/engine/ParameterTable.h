@@ -48,6 +48,8 @@ struct ParameterInfo
     // Hosts and saved states know the parameter by this: it never changes.
     const char* id;
     const char* name;
+    // What the renderer's summaries and plots call it; a switch and the mix it switches share one.
+    const char* shortLabel;
     ParameterKind kind;
     float minimum;
     float maximum;
@@ -61,12 +63,14 @@ struct ParameterInfo
 
 // The fields every kind shares; ranges start as a toggle's 0..1 in whole steps.
 constexpr ParameterInfo baseParameter(Parameter parameter, const char* id, const char* name,
-                                      ParameterKind kind, float defaultValue)
+                                      const char* shortLabel, ParameterKind kind,
+                                      float defaultValue)
 {
     ParameterInfo s{};
     s.parameter = parameter;
     s.id = id;
     s.name = name;
+    s.shortLabel = shortLabel;
     s.kind = kind;
     s.minimum = 0.0f;
     s.maximum = 1.0f;
@@ -80,9 +84,11 @@ constexpr ParameterInfo baseParameter(Parameter parameter, const char* id, const
 
 // A number from 0 to 100 in steps of 0.1, which the engine takes as 0 to 1.
 constexpr ParameterInfo percentParameter(Parameter parameter, const char* id, const char* name,
-                                         float defaultValue, ValueText text = ValueText::percent)
+                                         const char* shortLabel, float defaultValue,
+                                         ValueText text = ValueText::percent)
 {
-    ParameterInfo s = baseParameter(parameter, id, name, ParameterKind::number, defaultValue);
+    ParameterInfo s =
+        baseParameter(parameter, id, name, shortLabel, ParameterKind::number, defaultValue);
     s.maximum = 100.0f;
     s.step = 0.1f;
     s.text = text;
@@ -92,9 +98,11 @@ constexpr ParameterInfo percentParameter(Parameter parameter, const char* id, co
 
 // A level in decibels, in steps of 0.1 dB, which the engine takes as it is.
 constexpr ParameterInfo decibelParameter(Parameter parameter, const char* id, const char* name,
-                                         float minimum, float maximum, float defaultValue)
+                                         const char* shortLabel, float minimum, float maximum,
+                                         float defaultValue)
 {
-    ParameterInfo s = baseParameter(parameter, id, name, ParameterKind::number, defaultValue);
+    ParameterInfo s =
+        baseParameter(parameter, id, name, shortLabel, ParameterKind::number, defaultValue);
     s.minimum = minimum;
     s.maximum = maximum;
     s.step = 0.1f;
@@ -103,33 +111,40 @@ constexpr ParameterInfo decibelParameter(Parameter parameter, const char* id, co
 }
 
 constexpr ParameterInfo toggleParameter(Parameter parameter, const char* id, const char* name,
-                                        bool defaultOn)
+                                        const char* shortLabel, bool defaultOn)
 {
-    return baseParameter(parameter, id, name, ParameterKind::toggle, defaultOn ? 1.0f : 0.0f);
+    return baseParameter(parameter, id, name, shortLabel, ParameterKind::toggle,
+                         defaultOn ? 1.0f : 0.0f);
 }
 
 // One of numItems items, by index.
 constexpr ParameterInfo choiceParameter(Parameter parameter, const char* id, const char* name,
-                                        int numItems, int defaultItem)
+                                        const char* shortLabel, int numItems, int defaultItem)
 {
-    ParameterInfo s =
-        baseParameter(parameter, id, name, ParameterKind::choice, static_cast<float>(defaultItem));
+    ParameterInfo s = baseParameter(parameter, id, name, shortLabel, ParameterKind::choice,
+                                    static_cast<float>(defaultItem));
     s.maximum = static_cast<float>(numItems - 1);
     return s;
 }
 
+// Every host parameter, once. To add one: give it a Parameter above and a line here (in the same
+// place in both: the host order, which saved states and automation do not depend on, but hosts
+// show); then give the engine its use of it, a field in EngineParams and its line in
+// kEngineFields. The processor's layout and per-block record, the editor's heading, the
+// renderer's --set, --list, usage text and labels, and the test rigs all follow the table.
 inline constexpr ParameterInfo kParameterTable[] = {
-    choiceParameter(Parameter::preset, "preset", "Preset", kNumPresets, 0),
-    toggleParameter(Parameter::bypass, "bypass", "Bypass", false),
-    percentParameter(Parameter::ns1, "ns1", "NS1 Guitar Clean", 0.0f),
-    percentParameter(Parameter::quality, "quality", "Studio Quality", 25.0f),
-    percentParameter(Parameter::aggression, "aggression", "Aggression", 50.0f, ValueText::biteSoft),
-    percentParameter(Parameter::leveler, "leveler", "Pitch-Peak & Leveler", 40.0f),
-    decibelParameter(Parameter::output, "output", "Output Gain", -24.0f, 12.0f, 0.0f),
-    percentParameter(Parameter::reverbMix, "reverb_mix", "Reverb Mix", 25.0f),
-    toggleParameter(Parameter::reverbOn, "reverb_on", "Reverb On", true),
-    percentParameter(Parameter::delayMix, "delay_mix", "Delay Mix", 15.0f),
-    toggleParameter(Parameter::delayOn, "delay_on", "Delay On", true),
+    choiceParameter(Parameter::preset, "preset", "Preset", "Preset", kNumPresets, 0),
+    toggleParameter(Parameter::bypass, "bypass", "Bypass", "Bypass", false),
+    percentParameter(Parameter::ns1, "ns1", "NS1 Guitar Clean", "NS1", 0.0f),
+    percentParameter(Parameter::quality, "quality", "Studio Quality", "Quality", 25.0f),
+    percentParameter(Parameter::aggression, "aggression", "Aggression", "Aggression", 50.0f,
+                     ValueText::biteSoft),
+    percentParameter(Parameter::leveler, "leveler", "Pitch-Peak & Leveler", "Leveler", 40.0f),
+    decibelParameter(Parameter::output, "output", "Output Gain", "Output", -24.0f, 12.0f, 0.0f),
+    percentParameter(Parameter::reverbMix, "reverb_mix", "Reverb Mix", "Reverb", 25.0f),
+    toggleParameter(Parameter::reverbOn, "reverb_on", "Reverb On", "Reverb", true),
+    percentParameter(Parameter::delayMix, "delay_mix", "Delay Mix", "Delay", 15.0f),
+    toggleParameter(Parameter::delayOn, "delay_on", "Delay On", "Delay", true),
 };
 
 inline constexpr int kNumParameters = static_cast<int>(std::size(kParameterTable));

@@ -35,11 +35,11 @@ void PitchPeakTamer::reset()
     ch.fullEnv.clear();
 }
 
-void PitchPeakTamer::setVoicing(const float* voicing)
+void PitchPeakTamer::setVoicing(const VoicingRow& voicing)
 {
     for (int i = 0; i < kBands; ++i)
     {
-        const float g = prewarp(voicing[peakFreq1 + i], fs);
+        const float g = prewarp(voicing[columnAfter(VoicingColumn::peakFreq1, i)], fs);
         for (StereoSvf& bands : state.bands)
             bands.setLaneCoefficients(i, g, kBandDamping);
     }
@@ -47,7 +47,7 @@ void PitchPeakTamer::setVoicing(const float* voicing)
 
 void PitchPeakTamer::controlTick(const ControlContext& ctx)
 {
-    amount = ctx.leveler * ctx.voicing[peakStrength] * 1.5f;
+    amount = ctx.leveler * (*ctx.voicing)[VoicingColumn::peakStrength] * 1.5f;
 }
 
 } // namespace cdv

@@ -31,7 +31,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice.
     void controlTick(const ControlContext& ctx);
 
@@ -43,15 +43,19 @@ public:
     // Whether the stage does anything at the current control values.
     bool active() const { return amount > 1e-4f; }
 
-    // n samples (at most one control interval) of numChannels channels, in place.
+    // The slice, in place when out is in.
     //
     // The bands are a cascade: each cuts what the one before left. They run as a pipeline
     // across the lanes: at step t band i works on sample t - i, so the four bands of a step are
     // independent and go through one vector; each band still meets every sample in order, after
     // the band before it, with the arithmetic of the plain cascade. The pipeline fills and
     // empties within the slice, so nothing is delayed.
-    void processSlice(StereoSample* v, int n, int numChannels = 2)
+    void processSlice(const StageSlice& s)
     {
+        StereoSample* v = s.out;
+        const int n = s.length;
+        if (s.in != v)
+            std::copy(s.in, s.in + n, v);
         State& ch = state;
         if (!active() || n <= 0)
             return;
@@ -60,7 +64,7 @@ public:
         for (int i = 0; i < n; ++i)
             reference[i] = 0.45f * ch.fullEnv.process(magnitude(v[i])) + 1e-6f;
 
-        const int channels = numChannels > 1 ? 2 : 1;
+        const int channels = s.numChannels > 1 ? 2 : 1;
         Pipeline pipe[2];
         const int steps = n + kBands - 1;
         for (int t = 0; t < steps; ++t)
@@ -80,13 +84,6 @@ public:
                     v[t - (kBands - 1)][c] = y;
             }
         }
-    }
-
-    // One sample of both channels.
-    StereoSample process(StereoSample d)
-    {
-        processSlice(&d, 1);
-        return d;
     }
 
 private:

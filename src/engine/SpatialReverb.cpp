@@ -59,10 +59,10 @@ void SpatialReverb::clear(ReverbNetwork& ch)
         allpass.clear();
 }
 
-void SpatialReverb::setVoicing(const float* voicing)
+void SpatialReverb::setVoicing(const VoicingRow& voicing)
 {
-    const float hp = onePole(voicing[reverbLowCutHz], fs);
-    const float lp = onePole(voicing[reverbHighCutHz], fs);
+    const float hp = onePole(voicing[VoicingColumn::reverbLowCutHz], fs);
+    const float lp = onePole(voicing[VoicingColumn::reverbHighCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
         networks[c].revHpCoef = hp;
@@ -72,14 +72,14 @@ void SpatialReverb::setVoicing(const float* voicing)
 
 void SpatialReverb::controlTick(const ControlContext& ctx)
 {
-    const float* v = ctx.voicing;
-    const float size = v[reverbFeedback];
+    const VoicingRow& v = *ctx.voicing;
+    const float size = v[VoicingColumn::reverbFeedback];
     combFeedback = size < 0.0f ? 0.7f : 0.7f + 0.28f * std::min(size, 1.0f);
-    const float damping = v[reverbDamping];
+    const float damping = v[VoicingColumn::reverbDamping];
     combDamp = damping < 0.0f ? 0.0f : 0.4f * std::min(damping, 1.0f);
-    widthMain = 0.5f + 0.5f * v[reverbWidth];
-    widthCross = 0.5f - 0.5f * v[reverbWidth];
-    preDelaySamples = std::max(v[preDelayMs] * 0.001f * ctx.fs, 1.0f);
+    widthMain = 0.5f + 0.5f * v[VoicingColumn::reverbWidth];
+    widthCross = 0.5f - 0.5f * v[VoicingColumn::reverbWidth];
+    preDelaySamples = std::max(v[VoicingColumn::preDelayMs] * 0.001f * ctx.fs, 1.0f);
 }
 
 void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const
@@ -221,29 +221,34 @@ void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, flo
     right.reverbOut = outRight[n - 1];
 }
 
-void SpatialReverb::process(const float* dry, float* out, int numChannels)
+void SpatialReverb::processSlice(const StageSlice& s)
 {
-    const float* dryChannels[2] = {&dry[0], &dry[1]};
-    float* outChannels[2] = {&out[0], &out[1]};
-    processSlice(dryChannels, outChannels, numChannels, 1);
-}
-
-void SpatialReverb::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
-{
-    if (numChannels < 2)
+    // The networks run a channel at a time over plain arrays (the allpasses in place).
+    const int n = s.length;
+    float left[kSliceLength];
+    if (s.numChannels < 2)
     {
         // Mono: the channel-0 network alone, without the width matrix.
-        processChannel(networks[0], dry[0], out[0], n);
+        float mono[kSliceLength] = {};
+        for (int i = 0; i < n; ++i)
+            mono[i] = s.in[i][0];
+        processChannel(networks[0], mono, left, n);
+        for (int i = 0; i < n; ++i)
+            s.out[i] = stereo(left[i], 0.0f);
         return;
     }
-    float left[kSliceLength];
-    float right[kSliceLength];
-    processStereo(networks[0], networks[1], left, right, dry, n);
+    float dry[2][kSliceLength];
     for (int i = 0; i < n; ++i)
     {
-        out[0][i] = left[i] * widthMain + right[i] * widthCross;
-        out[1][i] = right[i] * widthMain + left[i] * widthCross;
+        dry[0][i] = s.in[i][0];
+        dry[1][i] = s.in[i][1];
     }
+    float right[kSliceLength];
+    const float* dryChannels[2] = {dry[0], dry[1]};
+    processStereo(networks[0], networks[1], left, right, dryChannels, n);
+    for (int i = 0; i < n; ++i)
+        s.out[i] = stereo(left[i] * widthMain + right[i] * widthCross,
+                          right[i] * widthMain + left[i] * widthCross);
 }
 
 } // namespace cdv

@@ -142,15 +142,12 @@ public:
     // alone.
     void reset();
     // Input band filters of both channels from the voicing.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Decay, damping, width and pre-delay from the active voicing.
     void controlTick(const ControlContext& ctx);
 
-    // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(const float* dry, float* out, int numChannels);
-    // The same for n samples (at most one control interval): dry and out hold one array per
-    // channel.
-    void processSlice(const float* const* dry, float* const* out, int numChannels, int n);
+    // Takes the processed dry signal in and writes the wet signal to out, an array apart.
+    void processSlice(const StageSlice& s);
 
     // Read-only view of a channel's network for tests and tools.
     const ReverbNetwork& getNetwork(int channel) const { return networks[channel]; }

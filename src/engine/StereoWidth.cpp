@@ -22,7 +22,7 @@ void StereoWidth::reset()
 
 void StereoWidth::controlTick(const ControlContext& ctx)
 {
-    width = ctx.quality * ctx.voicing[widthAmount] * 0.45f;
+    width = ctx.quality * (*ctx.voicing)[VoicingColumn::widthAmount] * 0.45f;
 }
 
 } // namespace cdv

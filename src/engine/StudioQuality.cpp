@@ -49,12 +49,12 @@ void StudioQuality::reset()
     ch.tiltSplit.clear();
 }
 
-void StudioQuality::setVoicing(const float* voicing)
+void StudioQuality::setVoicing(const VoicingRow& voicing)
 {
-    const float exciterG = prewarp(voicing[exciterFreq], fs);
-    const float airHighPassG = prewarp(voicing[airFreq], fs);
-    const float airShelf = onePole(voicing[airFreq] + 1500.0f, fs);
-    const float bodyG = prewarp(std::max(voicing[mudFreq] + 40.0f, 200.0f), fs);
+    const float exciterG = prewarp(voicing[VoicingColumn::exciterFreq], fs);
+    const float airHighPassG = prewarp(voicing[VoicingColumn::airFreq], fs);
+    const float airShelf = onePole(voicing[VoicingColumn::airFreq] + 1500.0f, fs);
+    const float bodyG = prewarp(std::max(voicing[VoicingColumn::mudFreq] + 40.0f, 200.0f), fs);
     State& ch = state;
     ch.exciterIn.setCoefficients(exciterG, kButterworthDamping);
     ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
@@ -66,14 +66,14 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
                                 float averageLevelDb, float largestActivity)
 {
     const State& detectors = state;
-    const float* c = ctx.voicing;
+    const VoicingRow& c = *ctx.voicing;
     const float q = ctx.quality;
     quality = q;
 
     // The drive follows the playing level so that quiet and loud guitars excite alike.
     const float levelComp =
         std::clamp(dbToGain(-18.0f - (levelerGainDb + averageLevelDb)), 0.5f, 8.0f);
-    drive = (2.0f + 6.0f * q) * c[exciterDrive] * levelComp;
+    drive = (2.0f + 6.0f * q) * c[VoicingColumn::exciterDrive] * levelComp;
     harmonicMix = 5.0f * q;
 
     // Recomputed only while the smoothed macro moves.
@@ -92,7 +92,7 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
     {
         const float high = gainToDb(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
         const float low = gainToDb(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
-        const float v = (c[tiltTargetDb] - (high - low)) * 0.5f;
+        const float v = (c[VoicingColumn::tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }
     if (ctx.dt != tiltRateDt)

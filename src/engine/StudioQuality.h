@@ -46,7 +46,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Control-rate values, once per slice. The tilt reads the first channel's detectors;
     // levelerGainDb and averageLevelDb come from the leveler, largestActivity from the clean-up.
     void controlTick(const ControlContext& ctx, float levelerGainDb, float averageLevelDb,
@@ -69,7 +69,24 @@ public:
     // detectors run either way.
     bool active() const { return quality >= 0.001f; }
 
-    StereoSample process(StereoSample x)
+    void processSlice(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step(s.in[i]);
+    }
+
+    // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
+    StereoSample studioEq(StereoSample u)
+    {
+        State& ch = state;
+        u = ch.lowShelf.lowShelf(u, gainLow);
+        u = ch.body.bell(u, gainBody);
+        u = ch.presence.bell(u, gainPresence);
+        return ch.air.highShelf(u, gainAir);
+    }
+
+private:
+    StereoSample step(StereoSample x)
     {
         State& ch = state;
         ch.lowEnv.process(magnitude(ch.detectLow.process(x)));
@@ -106,17 +123,6 @@ public:
         return low * tiltLow + (u - low) * tiltHigh;
     }
 
-    // Low shelf, body cut, presence lift and air shelf, scaled by the macro.
-    StereoSample studioEq(StereoSample u)
-    {
-        State& ch = state;
-        u = ch.lowShelf.lowShelf(u, gainLow);
-        u = ch.body.bell(u, gainBody);
-        u = ch.presence.bell(u, gainPresence);
-        return ch.air.highShelf(u, gainAir);
-    }
-
-private:
     State state;
     float fs = 48000.0f;
     float quality = 0.0f;

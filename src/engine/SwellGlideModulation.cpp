@@ -44,32 +44,33 @@ void SwellGlideModulation::reset()
     ch.highPass.clear();
 }
 
-void SwellGlideModulation::setVoicing(const float* voicing)
+void SwellGlideModulation::setVoicing(const VoicingRow& voicing)
 {
-    const float cutoff = std::max(voicing[modHighPassHz], 20.0f);
+    const float cutoff = std::max(voicing[VoicingColumn::modHighPassHz], 20.0f);
     state.highPass.setCoefficient(onePole(cutoff, fs));
     // Low settings mean "no high-pass", though the coefficient is kept ready.
-    highPassOn = voicing[modHighPassHz] > 30.0f;
+    highPassOn = voicing[VoicingColumn::modHighPassHz] > 30.0f;
 }
 
-void SwellGlideModulation::controlTick(const ControlContext& ctx)
+void SwellGlideModulation::controlTick(const ControlContext& ctx, StereoSample gate)
 {
-    const float* c = ctx.voicing;
-    swellRecovery = rampCoef(std::max(c[swellRecoveryMs], 5.0f) * 0.001f, fs);
-    glideJump = c[glideMs] * 0.001f * fs;
-    wet = c[modWet];
-    dry = c[modDry];
+    gateThreshold = gate;
+    const VoicingRow& c = *ctx.voicing;
+    swellRecovery = rampCoef(std::max(c[VoicingColumn::swellRecoveryMs], 5.0f) * 0.001f, fs);
+    glideJump = c[VoicingColumn::glideMs] * 0.001f * fs;
+    wet = c[VoicingColumn::modWet];
+    dry = c[VoicingColumn::modDry];
     modulationOn = wet > 0.001f || dry < 0.999f;
 
-    swellOn = c[swellAmount] > 0.001f;
-    swellDuck = 1.0f - 0.92f * c[swellAmount];
-    baseDelayMs = c[modDelayMs];
-    depthMs = c[modDepthMs];
-    phaseStep1 = c[modRateHz] / fs;
-    phaseStep2 = c[modRate2Hz] / fs;
-    secondOscillatorOn = c[modRate2Hz] > 0.01f;
-    stereoPhase = c[modStereoPhase];
-    stereoPhase2 = 1.37f * c[modStereoPhase];
+    swellOn = c[VoicingColumn::swellAmount] > 0.001f;
+    swellDuck = 1.0f - 0.92f * c[VoicingColumn::swellAmount];
+    baseDelayMs = c[VoicingColumn::modDelayMs];
+    depthMs = c[VoicingColumn::modDepthMs];
+    phaseStep1 = c[VoicingColumn::modRateHz] / fs;
+    phaseStep2 = c[VoicingColumn::modRate2Hz] / fs;
+    secondOscillatorOn = c[VoicingColumn::modRate2Hz] > 0.01f;
+    stereoPhase = c[VoicingColumn::modStereoPhase];
+    stereoPhase2 = 1.37f * c[VoicingColumn::modStereoPhase];
     offsetsBelowOneCycle =
         stereoPhase >= 0.0f && stereoPhase < 1.0f && stereoPhase2 >= 0.0f && stereoPhase2 < 1.0f;
 }

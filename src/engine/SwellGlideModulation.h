@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttackEnvelopes.h"
 #include "ControlContext.h"
 #include "DelayLine.h"
 #include "FilterPrimitives.h"
@@ -43,13 +44,16 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
-    // Control-rate values, once per slice.
-    void controlTick(const ControlContext& ctx);
+    void setVoicing(const VoicingRow& voicing);
+    // Control-rate values, once per slice. gateThreshold holds each channel's clean-up gate
+    // threshold: an attack must stand above it.
+    void controlTick(const ControlContext& ctx, StereoSample gateThreshold);
 
-    // The attack envelopes after the last sample, for the aggression stage.
+    // The attack envelopes after the last sample.
     StereoSample fastEnvelope() const { return state.fastEnv; }
     StereoSample slowEnvelope() const { return state.slowEnv; }
+    // The attack envelopes after each sample of the last slice, for the aggression stage.
+    const AttackEnvelopes& attackEnvelopes() const { return envelopes; }
 
     // Read-only view for tests and tools.
     const State& getState() const { return state; }
@@ -61,6 +65,21 @@ public:
         float second;
     };
 
+    // The slice, in place when out is in; records the attack envelopes of every sample.
+    void processSlice(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+        {
+            s.out[i] = step(s.in[i], advancePhases());
+            envelopes.fast[i] = state.fastEnv;
+            envelopes.slow[i] = state.slowEnv;
+        }
+    }
+
+    // Per-channel oscillator offset: the right channel runs stereoPhase ahead.
+    static constexpr StereoSample kChannelIndex = {0.0f, 1.0f, 0.0f, 0.0f};
+
+private:
     // Advances the two oscillators once per sample, before the channels run; returns the new
     // phases.
     Phases advancePhases()
@@ -70,12 +89,9 @@ public:
         return {phase1, phase2};
     }
 
-    // Per-channel oscillator offset: the right channel runs stereoPhase ahead.
-    static constexpr StereoSample kChannelIndex = {0.0f, 1.0f, 0.0f, 0.0f};
-
-    // gateThreshold holds each channel's clean-up gate threshold; at carries the oscillators'
-    // phases of the sample.
-    StereoSample process(StereoSample v, StereoSample gateThreshold, Phases at)
+    // One sample; at carries the oscillators' phases of the sample.
+    // Inlined into the slice loop: as a call per sample it costs about 1 % of the chain.
+    [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
     {
         State& ch = state;
         const StereoSample rectified = magnitude(v);
@@ -139,7 +155,6 @@ public:
         return v * dry + w * wet;
     }
 
-private:
     // A phase plus its channel offset, back in 0..1. The offsets are fixed between ticks: when
     // both are below one cycle the sum stays below two and one conditional step wraps it,
     // exactly as the general form would.
@@ -151,7 +166,9 @@ private:
     }
 
     State state;
+    AttackEnvelopes envelopes;
     float fs = 48000.0f;
+    StereoSample gateThreshold = splat(0.001f);
 
     // Fixed for the sample rate.
     StereoSample fastReleaseAttack[2] = {};

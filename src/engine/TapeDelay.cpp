@@ -1,7 +1,6 @@
 #include "TapeDelay.h"
 
 #include "Oscillators.h"
-#include "Tempo.h"
 #include "Voicings.h"
 
 #include <algorithm>
@@ -47,10 +46,10 @@ void TapeDelay::reset()
     wowPhase[1] = 0.0f;
 }
 
-void TapeDelay::setVoicing(const float* voicing)
+void TapeDelay::setVoicing(const VoicingRow& voicing)
 {
-    const float lp = onePole(voicing[delayHighCutHz], fs);
-    const float hp = onePole(voicing[delayLowCutHz], fs);
+    const float lp = onePole(voicing[VoicingColumn::delayHighCutHz], fs);
+    const float hp = onePole(voicing[VoicingColumn::delayLowCutHz], fs);
     for (int c = 0; c < 2; ++c)
     {
         lines[c].delayLpCoef = lp;
@@ -60,71 +59,25 @@ void TapeDelay::setVoicing(const float* voicing)
 
 void TapeDelay::controlTick(const ControlContext& ctx)
 {
-    const float* v = ctx.voicing;
-    const double bpm = ctx.params != nullptr ? ctx.params->bpm : kDefaultBpm;
+    const VoicingRow& v = *ctx.voicing;
+    const double bpm = ctx.params != nullptr ? ctx.params->bpm : kFallbackBpm;
     const float beatSeconds =
-        isFollowedTempo(bpm) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
+        followsTempo(bpm) ? static_cast<float>(60.0 / bpm) : kFallbackBeatSeconds;
     for (int i = 0; i < 2; ++i)
     {
         const float seconds =
-            std::clamp(v[delayBeatsL + i] * beatSeconds, kMinEchoSeconds, kMaxEchoSeconds);
+            std::clamp(v[columnAfter(VoicingColumn::delayBeatsL, i)] * beatSeconds, kMinEchoSeconds,
+                       kMaxEchoSeconds);
         delayTarget[i] = seconds * ctx.fs;
     }
-    const float feedback = v[delayFeedback];
+    const float feedback = v[VoicingColumn::delayFeedback];
     echoFeedback = feedback < 0.0f ? 0.0f : std::min(feedback, kMaxFeedback);
-    pingPongMix = ctx.numChannels >= 2 ? v[pingPong] : 0.0f;
-    tapeDrive = v[tapeSaturation];
-    wowDepth = v[wowMs] * 0.001f * ctx.fs;
+    pingPongMix = ctx.numChannels >= 2 ? v[VoicingColumn::pingPong] : 0.0f;
+    tapeDrive = v[VoicingColumn::tapeSaturation];
+    wowDepth = v[VoicingColumn::wowMs] * 0.001f * ctx.fs;
 }
 
-void TapeDelay::process(const float* dry, float* out, int numChannels)
-{
-    wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
-    wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
-    const float shift =
-        wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
-
-    TapeDelayLine& left = lines[0];
-    const float out0 = readLine(left, delayTarget[0], shift);
-    if (numChannels < 2)
-    {
-        writeLine(left, dry[0] + echoFeedback * feedbackSignal(left, out0));
-        out[0] = out0;
-        return;
-    }
-
-    // Both lines are read before either is written, so the cross-feed uses this sample's echoes.
-    TapeDelayLine& right = lines[1];
-    const float out1 = readLine(right, delayTarget[1], -shift);
-    const float sourceL = (1.0f - pingPongMix) * out0 + pingPongMix * out1;
-    const float sourceR = (1.0f - pingPongMix) * out1 + pingPongMix * out0;
-    const float feedbackL = feedbackSignal(left, sourceL);
-    const float feedbackR = feedbackSignal(right, sourceR);
-    writeLine(left, dry[0] + echoFeedback * feedbackL);
-    writeLine(right, dry[1] * (1.0f - kRightInputCut * pingPongMix) + echoFeedback * feedbackR);
-    out[0] = out0;
-    out[1] = out1;
-}
-
-void TapeDelay::processSlice(const float* const* dry, float* const* out, int numChannels, int n)
-{
-    if (numChannels > 1)
-    {
-        processStereo(dry, out, n);
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const float in[2] = {dry[0][i], 0.0f};
-        float wet[2] = {0.0f, 0.0f};
-        process(in, wet, numChannels);
-        out[0][i] = wet[0];
-    }
-}
-
-// Each lane runs the arithmetic of process() for its channel, in the same order; the input
-// scale of the left lane is exactly 1.
-void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
+void TapeDelay::processSlice(const StageSlice& s)
 {
     TapeDelayLine& left = lines[0];
     TapeDelayLine& right = lines[1];
@@ -142,6 +95,9 @@ void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
     StereoSample hp = stereo(left.delayHpState, right.delayHpState);
     StereoSample echo = stereo(left.delayOut, right.delayOut);
 
+    // With one channel the second lane of the input is nobody's: the second line gets silence.
+    const StereoMask fed = s.numChannels > 1 ? StereoMask{-1, -1, 0, 0} : StereoMask{-1, 0, 0, 0};
+    const int n = s.length;
     for (int i = 0; i < n; ++i)
     {
         wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
@@ -163,14 +119,14 @@ void TapeDelay::processStereo(const float* const* dry, float* const* out, int n)
         onePoleStep(lp, lpCoef, source);
         onePoleStep(hp, hpCoef, lp);
         const StereoSample feedback = tapeSaturate(lp - hp, tapeDrive);
-        const StereoSample in = stereo(dry[0][i], dry[1][i]) * inputScale + echoFeedback * feedback;
+        const StereoSample dry = pick(fed, s.in[i], splat(0.0f));
+        const StereoSample in = dry * inputScale + echoFeedback * feedback;
         for (int c = 0; c < 2; ++c)
         {
             buffers[c][write[c]] = in[c];
             write[c] = (write[c] + 1) & mask;
         }
-        out[0][i] = echo[0];
-        out[1][i] = echo[1];
+        s.out[i] = echo;
     }
 
     left.delayWrite = write[0];

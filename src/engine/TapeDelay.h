@@ -42,7 +42,7 @@ public:
     static constexpr float kMaxEchoSeconds = 2.4f;
     static constexpr float kMaxFeedback = 0.92f;
     static constexpr float kGlideSeconds = 0.07f;
-    static constexpr float kFallbackBeatSeconds = static_cast<float>(60.0 / kDefaultBpm);
+    static constexpr float kFallbackBeatSeconds = static_cast<float>(60.0 / kFallbackBpm);
     static constexpr float kWowRateHz = 0.6f;
     static constexpr float kFlutterRateHz = 5.5f;
     static constexpr float kRightInputCut = 0.6f;
@@ -55,14 +55,14 @@ public:
     // Clears both lines and returns the wow oscillators to phase 0.
     void reset();
     // Feedback-path filters of both channels from the voicing.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Echo times from the tempo, feedback, ping-pong, drive and wow depth.
     void controlTick(const ControlContext& ctx);
 
-    // Takes the processed dry sample of each channel and writes the wet signal to out.
-    void process(const float* dry, float* out, int numChannels);
-    // The same for n samples: dry and out hold one array per channel.
-    void processSlice(const float* const* dry, float* const* out, int numChannels, int n);
+    // Takes the processed dry signal in and writes the wet signal to out, an array apart. The
+    // two lines run side by side in one vector; with one channel the second line is fed
+    // silence and nothing crosses between the lines.
+    void processSlice(const StageSlice& s);
 
     // Read-only view of a channel's line for tests and tools.
     const TapeDelayLine& getLine(int channel) const { return lines[channel]; }
@@ -76,40 +76,7 @@ public:
     float getDelayTimeSmoothCoef() const { return delayTimeSmoothCoef; }
 
 private:
-    // Glides the line's time toward its target and reads the echo, shifted by the wow.
-    float readLine(TapeDelayLine& ch, float target, float shift) const
-    {
-        if (ch.delayTime < 1.0f)
-            ch.delayTime = target;
-        onePoleStep(ch.delayTime, delayTimeSmoothCoef, target);
-        float d = ch.delayTime + shift;
-        const float longest = ch.longestRead;
-        if (d > longest)
-            d = longest;
-        if (d < 1.0f)
-            d = 1.0f;
-        // Read before this sample's write, so the echo is the input of d + 1 samples ago.
-        ch.delayOut = readCubic(ch.delayBuf.data(), ch.delayMask, ch.delayWrite, d);
-        return ch.delayOut;
-    }
-
-    // Band-limits and saturates what goes back into a line: each repeat darker and rounder.
-    float feedbackSignal(TapeDelayLine& ch, float source) const
-    {
-        onePoleStep(ch.delayLpState, ch.delayLpCoef, source);
-        onePoleStep(ch.delayHpState, ch.delayHpCoef, ch.delayLpState);
-        return tapeSaturate(ch.delayLpState - ch.delayHpState, tapeDrive);
-    }
-
-    // Both channels' lines side by side for a stereo slice.
-    void processStereo(const float* const* dry, float* const* out, int n);
-
     static void clear(TapeDelayLine& ch);
-    static void writeLine(TapeDelayLine& ch, float value)
-    {
-        ch.delayBuf[static_cast<size_t>(ch.delayWrite)] = value;
-        ch.delayWrite = (ch.delayWrite + 1) & ch.delayMask;
-    }
 
     TapeDelayLine lines[2];
     float fs = 48000.0f;

@@ -3,17 +3,17 @@
 namespace cdv
 {
 
-// The tempo the delay follows: the host's, or where there is no host the player's own.
-// Nobody giving a tempo means this one.
-constexpr double kDefaultBpm = 120.0;
-// The delay follows tempos strictly between these two; any other tempo plays as kDefaultBpm.
-constexpr double kMinBpm = 20.0;
-constexpr double kMaxBpm = 400.0;
+// The tempo the delay follows when neither a host nor, in the Standalone program, the player
+// gives one (or gives one it does not follow).
+constexpr double kFallbackBpm = 120.0;
+// The tempos the delay follows, both limits excluded.
+constexpr double kSlowestBpm = 20.0;
+constexpr double kFastestBpm = 400.0;
 
-// False for NaN as well.
-constexpr bool isFollowedTempo(double bpm)
+// Whether the delay follows a host tempo; written so that NaN does not.
+constexpr bool followsTempo(double bpm)
 {
-    return bpm > kMinBpm && bpm < kMaxBpm;
+    return bpm > kSlowestBpm && bpm < kFastestBpm;
 }
 
 } // namespace cdv

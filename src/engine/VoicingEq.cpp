@@ -32,25 +32,32 @@ void VoicingEq::reset()
         f.clear();
 }
 
-void VoicingEq::setVoicing(const float* voicing)
+void VoicingEq::setVoicing(const VoicingRow& voicing)
 {
     const float fs = sampleRate;
-    constexpr int kBellColumns[kBells][3] = {
-        {bell1Freq, bell1Db, bell1Q}, {bell2Freq, bell2Db, bell2Q}, {bell3Freq, bell3Db, bell3Q}};
+    // Each bell's frequency, gain and Q.
+    struct BellColumns
+    {
+        VoicingColumn freq, db, q;
+    };
+    using V = VoicingColumn;
+    constexpr BellColumns kBellColumns[kBells] = {{V::bell1Freq, V::bell1Db, V::bell1Q},
+                                                  {V::bell2Freq, V::bell2Db, V::bell2Q},
+                                                  {V::bell3Freq, V::bell3Db, V::bell3Q}};
 
-    const float highPassG = prewarp(voicing[hpFreq], fs);
-    const float lowShelfC = onePole(voicing[lowShelfFreq], fs);
-    const float highShelfC = onePole(voicing[highShelfFreq], fs);
+    const float highPassG = prewarp(voicing[VoicingColumn::hpFreq], fs);
+    const float lowShelfC = onePole(voicing[VoicingColumn::lowShelfFreq], fs);
+    const float highShelfC = onePole(voicing[VoicingColumn::highShelfFreq], fs);
     float bellG[kBells];
     float bellK[kBells];
     for (int i = 0; i < kBells; ++i)
     {
-        bellG[i] = prewarp(voicing[kBellColumns[i][0]], fs);
-        bellK[i] = 1.0f / std::max(voicing[kBellColumns[i][2]], 0.05f);
-        bellLinear[i] = voicingGain(voicing[kBellColumns[i][1]]);
+        bellG[i] = prewarp(voicing[kBellColumns[i].freq], fs);
+        bellK[i] = 1.0f / std::max(voicing[kBellColumns[i].q], 0.05f);
+        bellLinear[i] = voicingGain(voicing[kBellColumns[i].db]);
     }
-    lowShelfLinear = voicingGain(voicing[lowShelfDb]);
-    highShelfLinear = voicingGain(voicing[highShelfDb]);
+    lowShelfLinear = voicingGain(voicing[VoicingColumn::lowShelfDb]);
+    highShelfLinear = voicingGain(voicing[VoicingColumn::highShelfDb]);
 
     State& ch = state;
     ch.highPass.setCoefficients(highPassG, kHighPassDamping);

@@ -26,7 +26,7 @@ public:
     // Engine-wide and per-channel reset values.
     void reset();
     // Voicing-dependent coefficients; touches no filter state.
-    void setVoicing(const float* voicing);
+    void setVoicing(const VoicingRow& voicing);
     // Nothing of the EQ moves between voicings.
     void controlTick(const ControlContext&) {}
 
@@ -37,7 +37,14 @@ public:
     // Read-only view for tests and tools.
     const State& getState() const { return state; }
 
-    StereoSample process(StereoSample x)
+    void processSlice(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step(s.in[i]);
+    }
+
+private:
+    StereoSample step(StereoSample x)
     {
         State& ch = state;
         x = ch.highPass.step(x).high;
@@ -47,7 +54,6 @@ public:
         return ch.highShelf.highShelf(x, highShelfLinear);
     }
 
-private:
     State state;
     float sampleRate = 48000.0f;
     float lowShelfLinear = 1.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace cdv
 {
@@ -8,84 +9,105 @@ namespace cdv
 constexpr int kNumPresets = 12;
 constexpr int kNumVoicingColumns = 69;
 
-using VoicingRow = std::array<float, kNumVoicingColumns>;
-
-// Column indices of a voicing row. Stages read the active row by these numbers.
-enum VoicingColumn : int
+// The columns of a voicing row, in the row's order. Stages read the active row by these names.
+enum class VoicingColumn : int
 {
-    family = 0,
-    humSensitivity = 1,
-    mudFreq = 2,
-    mudDepth = 3,
-    reserved = 4,
-    hissEmphasis = 5,
-    ns1RangeDb = 6,
-    ns1ReleaseMs = 7,
-    ns1ThresholdDb = 8,
-    autoNs1 = 9,
-    peakFreq1 = 10,
-    peakFreq2 = 11,
-    peakFreq3 = 12,
-    peakFreq4 = 13,
-    peakStrength = 14,
-    hpFreq = 15,
-    lowShelfFreq = 16,
-    lowShelfDb = 17,
-    bell1Freq = 18,
-    bell1Db = 19,
-    bell1Q = 20,
-    bell2Freq = 21,
-    bell2Db = 22,
-    bell2Q = 23,
-    bell3Freq = 24,
-    bell3Db = 25,
-    bell3Q = 26,
-    highShelfFreq = 27,
-    highShelfDb = 28,
-    swellAmount = 29,
-    swellRecoveryMs = 30,
-    glideMs = 31,
-    modDelayMs = 32,
-    modDepthMs = 33,
-    modRateHz = 34,
-    modRate2Hz = 35,
-    modWet = 36,
-    modDry = 37,
-    modHighPassHz = 38,
-    modStereoPhase = 39,
-    biteFreq = 40,
-    biteDrive = 41,
-    transientPush = 42,
-    levelerStrength = 43,
-    compThresholdDb = 44,
-    levelTargetDb = 45,
-    levelerRiseMs = 46,
-    exciterFreq = 47,
-    airFreq = 48,
-    exciterDrive = 49,
-    tiltTargetDb = 50,
-    widthAmount = 51,
-    reverbFeedback = 52,
-    reverbDamping = 53,
-    preDelayMs = 54,
-    reverbWidth = 55,
-    reverbLowCutHz = 56,
-    reverbHighCutHz = 57,
-    reverbLevel = 58,
-    delayBeatsL = 59,
-    delayBeatsR = 60,
-    delayFeedback = 61,
-    pingPong = 62,
-    delayHighCutHz = 63,
-    delayLowCutHz = 64,
-    wowMs = 65,
-    tapeSaturation = 66,
-    delayLevel = 67,
-    trimDb = 68
+    family,
+    humSensitivity,
+    mudFreq,
+    mudDepth,
+    reserved,
+    hissEmphasis,
+    ns1RangeDb,
+    ns1ReleaseMs,
+    ns1ThresholdDb,
+    autoNs1,
+    peakFreq1,
+    peakFreq2,
+    peakFreq3,
+    peakFreq4,
+    peakStrength,
+    hpFreq,
+    lowShelfFreq,
+    lowShelfDb,
+    bell1Freq,
+    bell1Db,
+    bell1Q,
+    bell2Freq,
+    bell2Db,
+    bell2Q,
+    bell3Freq,
+    bell3Db,
+    bell3Q,
+    highShelfFreq,
+    highShelfDb,
+    swellAmount,
+    swellRecoveryMs,
+    glideMs,
+    modDelayMs,
+    modDepthMs,
+    modRateHz,
+    modRate2Hz,
+    modWet,
+    modDry,
+    modHighPassHz,
+    modStereoPhase,
+    biteFreq,
+    biteDrive,
+    transientPush,
+    levelerStrength,
+    compThresholdDb,
+    levelTargetDb,
+    levelerRiseMs,
+    exciterFreq,
+    airFreq,
+    exciterDrive,
+    tiltTargetDb,
+    widthAmount,
+    reverbFeedback,
+    reverbDamping,
+    preDelayMs,
+    reverbWidth,
+    reverbLowCutHz,
+    reverbHighCutHz,
+    reverbLevel,
+    delayBeatsL,
+    delayBeatsR,
+    delayFeedback,
+    pingPong,
+    delayHighCutHz,
+    delayLowCutHz,
+    wowMs,
+    tapeSaturation,
+    delayLevel,
+    trimDb
+};
+static_assert(static_cast<int>(VoicingColumn::trimDb) + 1 == kNumVoicingColumns,
+              "one column per value of a row");
+
+// The column n places after first, for columns that come in runs (the four peak
+// frequencies, the two echo times).
+constexpr VoicingColumn columnAfter(VoicingColumn first, int n)
+{
+    return static_cast<VoicingColumn>(static_cast<int>(first) + n);
+}
+
+// One voicing: a value per column, read by the column's name.
+struct VoicingRow : std::array<float, kNumVoicingColumns>
+{
+    using std::array<float, kNumVoicingColumns>::operator[];
+    constexpr float& operator[](VoicingColumn c) { return (*this)[static_cast<std::size_t>(c)]; }
+    constexpr const float& operator[](VoicingColumn c) const
+    {
+        return (*this)[static_cast<std::size_t>(c)];
+    }
 };
 
-// The twelve factory voicings, in the order of the "preset" parameter's items.
-extern const VoicingRow kPresets[kNumPresets];
+// The twelve factory voicings, in the order of the "preset" parameter's items, and their
+// names (the items' texts).
+extern const std::array<VoicingRow, kNumPresets> kPresets;
+extern const std::array<const char*, kNumPresets> kPresetNames;
+constexpr int kNumPresetNames = kNumPresets;
 
 // Row lookup with the index limited to the table.
 const VoicingRow& presetRow(int index);

@@ -9,7 +9,7 @@
 
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "processor/PresetNames.h"
+#include "engine/FactoryPresets.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +129,7 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
         t.add(port, "lv2:portProperty",
               {Term::curie("lv2:integer"), Term::curie("lv2:enumeration")});
         for (int i = 0; i <= int(p.maximum); ++i)
-            scalePoint(i, cdv::kPresetNames[i]);
+            scalePoint(i, cdv::kPresetNames[static_cast<size_t>(i)]);
         break;
     case Kind::toggle:
         // Named states as well, so that hosts can show and read "Off" and "On".

@@ -11,7 +11,7 @@
 
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "processor/PresetNames.h"
+#include "engine/FactoryPresets.h"
 
 #include <juce_core/juce_core.h>
 

@@ -17,24 +17,13 @@ CindervaleAudioProcessor::CindervaleAudioProcessor(int mainChannels)
                           true)),
       apvts(*this, nullptr, "Cindervale", createParameterLayout())
 {
-    namespace ids = cdv::ids;
-    const auto hostValue = [this](const char* id)
+    for (const auto& info : cdv::kParameterTable)
     {
-        const auto* parameter = apvts.getParameter(id);
-        return HostValue(apvts.getRawParameterValue(id),
-                         parameter->convertFrom0to1(parameter->getDefaultValue()));
-    };
-    presetParam = hostValue(ids::preset);
-    bypassParam = hostValue(ids::bypass);
-    ns1Param = hostValue(ids::ns1);
-    qualityParam = hostValue(ids::quality);
-    aggressionParam = hostValue(ids::aggression);
-    levelerParam = hostValue(ids::leveler);
-    outputParam = hostValue(ids::output);
-    reverbMixParam = hostValue(ids::reverbMix);
-    reverbOnParam = hostValue(ids::reverbOn);
-    delayMixParam = hostValue(ids::delayMix);
-    delayOnParam = hostValue(ids::delayOn);
+        const auto* parameter = apvts.getParameter(info.id);
+        hostValues[static_cast<size_t>(info.parameter)] =
+            HostValue(apvts.getRawParameterValue(info.id),
+                      parameter->convertFrom0to1(parameter->getDefaultValue()));
+    }
 }
 
 CindervaleAudioProcessor::~CindervaleAudioProcessor() = default;
@@ -74,23 +63,9 @@ void CindervaleAudioProcessor::releaseResources() {}
 
 cdv::EngineParams CindervaleAudioProcessor::readParameters() const
 {
-    using cdv::engineValue;
-    using cdv::Parameter;
     cdv::EngineParams p;
-    const float presetValue = presetParam.read();
-    // Truncation toward zero, then the table range.
-    const auto lastPreset = static_cast<float>(cdv::kNumPresets - 1);
-    p.preset = presetValue >= 0.0f ? static_cast<int>(std::min(presetValue, lastPreset)) : 0;
-    p.bypass = bypassParam.read() > 0.5f;
-    p.ns1 = engineValue(Parameter::ns1, ns1Param.read());
-    p.quality = engineValue(Parameter::quality, qualityParam.read());
-    p.aggression = engineValue(Parameter::aggression, aggressionParam.read());
-    p.leveler = engineValue(Parameter::leveler, levelerParam.read());
-    p.outputGainDb = engineValue(Parameter::output, outputParam.read());
-    p.reverbMix = engineValue(Parameter::reverbMix, reverbMixParam.read());
-    p.reverbOn = reverbOnParam.read() > 0.5f;
-    p.delayMix = engineValue(Parameter::delayMix, delayMixParam.read());
-    p.delayOn = delayOnParam.read() > 0.5f;
+    for (const auto& field : cdv::kEngineFields)
+        cdv::setEngineValue(p, field, hostValues[static_cast<size_t>(field.parameter)].read());
     return p;
 }
 
@@ -109,8 +84,8 @@ void CindervaleAudioProcessor::setTempoWithoutHost(double bpm)
         return;
     // The delay's range is open at both ends: a player asking for the very edge gets the
     // nearest tempo it follows, not the default.
-    const double lowest = std::nextafter(cdv::kMinBpm, cdv::kMaxBpm);
-    const double highest = std::nextafter(cdv::kMaxBpm, cdv::kMinBpm);
+    const double lowest = std::nextafter(cdv::kSlowestBpm, cdv::kFastestBpm);
+    const double highest = std::nextafter(cdv::kFastestBpm, cdv::kSlowestBpm);
     tempoWithoutHost.store(std::clamp(bpm, lowest, highest), std::memory_order_relaxed);
 }
 

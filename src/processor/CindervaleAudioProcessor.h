@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // The host-facing plug-in object: parameters, buses, the per-block bridge to the engine,
@@ -50,7 +51,7 @@ public:
     static constexpr double kSettleSeconds = 0.5;
 
     // Tempo of the host's transport, or the fallback when it gives none.
-    static double hostTempo(juce::AudioPlayHead* playHead, double fallback = cdv::kDefaultBpm);
+    static double hostTempo(juce::AudioPlayHead* playHead, double fallback = cdv::kFallbackBpm);
 
     // The tempo the delay follows when the host gives none (a program without a host, such as
     // the Standalone, lets the player set it). Any thread may set it; it takes effect from the
@@ -69,19 +70,10 @@ private:
     cdv::GuitarEngine engine;
     cdv::EngineMeters engineMeters;
 
-    HostValue presetParam;
-    HostValue bypassParam;
-    HostValue ns1Param;
-    HostValue qualityParam;
-    HostValue aggressionParam;
-    HostValue levelerParam;
-    HostValue outputParam;
-    HostValue reverbMixParam;
-    HostValue reverbOnParam;
-    HostValue delayMixParam;
-    HostValue delayOnParam;
+    // Each parameter's host value, in the table's order.
+    std::array<HostValue, cdv::kNumParameters> hostValues;
 
-    std::atomic<double> tempoWithoutHost{cdv::kDefaultBpm};
+    std::atomic<double> tempoWithoutHost{cdv::kFallbackBpm};
     static_assert(std::atomic<double>::is_always_lock_free);
 
     // Set only while processBlockBypassed runs (audio thread).

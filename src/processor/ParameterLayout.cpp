@@ -1,6 +1,6 @@
 #include "CindervaleAudioProcessor.h"
 #include "ParameterText.h"
-#include "PresetNames.h"
+#include "engine/Voicings.h"
 
 #include "engine/ParameterTable.h"
 

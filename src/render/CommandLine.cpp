@@ -1,10 +1,16 @@
 #include "CommandLine.h"
 
+#include "engine/ParameterTable.h"
+#include "engine/Tempo.h"
 #include "engine/Voicings.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace cdvrender
 {
@@ -36,29 +42,10 @@ std::optional<int> readWholeNumber(const std::string& text)
     return static_cast<int>(*value);
 }
 
-// Walks the arguments; an option's value may follow it or be joined with "=".
-class ArgumentCursor
+// Thrown from an option's handler to end the reading at that argument: at the first mistake, or
+// at --help or --version.
+struct StopReading
 {
-public:
-    explicit ArgumentCursor(const std::vector<std::string>& arguments) : args(arguments) {}
-
-    bool done() const { return index >= args.size(); }
-    const std::string& next() { return args[index++]; }
-
-    // The value of the option just read: the text after "=" when there was one, else the
-    // next argument.
-    std::optional<std::string> valueOf(const std::optional<std::string>& joined)
-    {
-        if (joined)
-            return joined;
-        if (done())
-            return std::nullopt;
-        return next();
-    }
-
-private:
-    const std::vector<std::string>& args;
-    size_t index = 0;
 };
 
 } // namespace
@@ -90,191 +77,187 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
     bool demoRequested = false;
     bool listRequested = false;
     bool compareRequested = false;
-    ArgumentCursor cursor(args);
+    std::optional<Failure> failure; // the first mistake, in the order of the arguments
 
-    while (!cursor.done())
+    // Options are read in the order given, each as it comes; a value follows its option or is
+    // joined to it with "=". The usage text is our own.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    app.add_option("files", positional);
+
+    const auto fail = [&failure](const std::string& message)
     {
-        const std::string arg = cursor.next();
-        if (arg.size() < 2 || arg[0] != '-' || arg == "--")
-        {
-            if (arg == "--")
-                while (!cursor.done())
-                    positional.push_back(cursor.next());
-            else
-                positional.push_back(arg);
-            continue;
-        }
+        failure = usage(message);
+        throw StopReading{};
+    };
+    const auto stopAt = [&options](RenderOptions::Mode mode)
+    {
+        options.mode = mode;
+        throw StopReading{};
+    };
+    app.add_flag_callback("-h,--help", [&] { stopAt(RenderOptions::Mode::help); })
+        ->trigger_on_parse();
+    app.add_flag_callback("--version", [&] { stopAt(RenderOptions::Mode::version); })
+        ->trigger_on_parse();
 
-        std::string name = arg;
-        std::optional<std::string> joined;
-        if (const auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0)
-        {
-            name = arg.substr(0, eq);
-            joined = arg.substr(eq + 1);
-        }
+    // Switches take no value: "--force=yes" is refused rather than read as true.
+    const std::pair<const char*, std::function<void()>> switches[] = {
+        {"--bypass", [&] { options.bypass = true; }},    {"--force", [&] { options.force = true; }},
+        {"-q,--quiet", [&] { options.quiet = true; }},   {"--list", [&] { listRequested = true; }},
+        {"--compare", [&] { compareRequested = true; }},
+    };
+    for (const auto& [name, set] : switches)
+        app.add_flag_callback(name, set)->disable_flag_override()->trigger_on_parse();
 
-        auto takesNoValue = [&]() -> bool { return !joined.has_value(); };
-        auto requireValue = [&](const char* what) -> std::variant<std::string, Failure>
+    // The options with a value, what each one needs, and what it does with the value.
+    struct ValueOption
+    {
+        std::string name;
+        std::string needs;
+        std::function<void(const std::string&)> read;
+    };
+    const auto wholeNumber = [&](const std::string& name, const std::string& value, int lowest,
+                                 int highest, const std::string& wants) -> int
+    {
+        const auto number = readWholeNumber(value);
+        if (!number || *number < lowest || *number > highest)
+            fail(name + " wants " + wants + ", got \"" + value + "\"");
+        return *number;
+    };
+    const auto path = [&](const std::string& name, std::string& target)
+    {
+        return [&, name](const std::string& value)
         {
-            const auto value = cursor.valueOf(joined);
-            if (!value)
-                return usage(name + " needs " + what);
-            return *value;
+            if (value.empty())
+                fail(name + " needs a path");
+            target = value;
         };
+    };
+    const std::vector<ValueOption> valueOptions = {
+        {"--jobs", "a number of workers",
+         [&](const std::string& v)
+         {
+             options.jobs =
+                 wholeNumber("--jobs", v, 1, kMaxJobs,
+                             "a whole number of workers from 1 to " + std::to_string(kMaxJobs));
+         }},
+        {"--name", "a file name pattern such as \"{name}-clean.wav\"",
+         [&](const std::string& v)
+         {
+             options.namePattern = v;
+             if (auto bad = checkNamePattern(v))
+                 fail(bad->message);
+         }},
+        {"--set", "ID=VALUE",
+         [&](const std::string& v)
+         {
+             const auto eq = v.find('=');
+             if (eq == std::string::npos || eq == 0)
+                 fail("--set wants ID=VALUE, for example --set output=-3; got \"" + v + "\"");
+             options.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
+         }},
+        {"--preset", "an index 0-11 or a voicing name",
+         [&](const std::string& v) { options.preset = v; }},
+        {"--bpm", "a tempo in beats per minute",
+         [&](const std::string& v)
+         {
+             const auto bpm = readNumber(v);
+             if (!bpm || *bpm <= 0.0)
+                 fail("--bpm wants a positive number of beats per minute, got \"" + v + "\"");
+             options.bpm = *bpm;
+         }},
+        {"--block", "a block size in samples",
+         [&](const std::string& v)
+         {
+             options.blockSize = wholeNumber("--block", v, 1, kMaxBlockSize,
+                                             "a whole number of samples from 1 to " +
+                                                 std::to_string(kMaxBlockSize));
+         }},
+        {"--tail", "\"auto\" or a number of seconds",
+         [&](const std::string& v)
+         {
+             if (v == "auto")
+             {
+                 options.tailSeconds.reset();
+                 return;
+             }
+             const auto seconds = readNumber(v);
+             if (!seconds || *seconds < 0.0 || *seconds > 3600.0)
+                 fail("--tail wants \"auto\" or seconds from 0 to 3600, got \"" + v + "\"");
+             options.tailSeconds = *seconds;
+         }},
+        {"--bits", "24 or 32",
+         [&](const std::string& v)
+         {
+             const auto bits = readWholeNumber(v);
+             if (!bits || (*bits != 24 && *bits != 32))
+                 fail("--bits wants 24 (integer) or 32 (float), got \"" + v + "\"");
+             options.bits = *bits;
+         }},
+        {"--channels", "1 or 2",
+         [&](const std::string& v)
+         {
+             const auto channels = readWholeNumber(v);
+             if (!channels || (*channels != 1 && *channels != 2))
+                 fail("--channels wants 1 or 2, got \"" + v + "\"");
+             options.outputChannels = *channels;
+         }},
+        {"--state", "a path", path("--state", options.stateIn)},
+        {"--save-state", "a path", path("--save-state", options.stateOut)},
+        {"--plot", "a path", path("--plot", options.plot)},
+        {"--out-dir", "a path", path("--out-dir", options.outDir)},
+        {"--demo", "a path",
+         [&, readPath = path("--demo", options.demoDir)](const std::string& v)
+         {
+             readPath(v);
+             demoRequested = true;
+         }},
+    };
+    for (const auto& option : valueOptions)
+        app.add_option(option.name,
+                       [&option](const CLI::results_t& values)
+                       {
+                           option.read(values.back());
+                           return true;
+                       })
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->trigger_on_parse();
 
-        if (name == "-h" || name == "--help")
-        {
-            options.mode = RenderOptions::Mode::help;
-            return options;
-        }
-        if (name == "--version")
-        {
-            options.mode = RenderOptions::Mode::version;
-            return options;
-        }
-        if ((name == "--bypass" || name == "--force" || name == "--quiet" || name == "-q" ||
-             name == "--list" || name == "--compare") &&
-            !takesNoValue())
-            return usage(name + " takes no value");
-
-        if (name == "--bypass")
-            options.bypass = true;
-        else if (name == "--force")
-            options.force = true;
-        else if (name == "--quiet" || name == "-q")
-            options.quiet = true;
-        else if (name == "--list")
-            listRequested = true;
-        else if (name == "--compare")
-            compareRequested = true;
-        else if (name == "--jobs")
-        {
-            auto value = requireValue("a number of workers");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const auto jobs = readWholeNumber(std::get<std::string>(value));
-            if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
-                return usage("--jobs wants a whole number of workers from 1 to " +
-                             std::to_string(kMaxJobs) + ", got \"" + std::get<std::string>(value) +
-                             "\"");
-            options.jobs = *jobs;
-        }
-        else if (name == "--name")
-        {
-            auto value = requireValue("a file name pattern such as \"{name}-clean.wav\"");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            options.namePattern = std::get<std::string>(value);
-            if (auto failure = checkNamePattern(options.namePattern))
-                return usage(failure->message);
-        }
-        else if (name == "--set")
-        {
-            auto value = requireValue("ID=VALUE");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const std::string& text = std::get<std::string>(value);
-            const auto eq = text.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return usage("--set wants ID=VALUE, for example --set output=-3; got \"" + text +
-                             "\"");
-            options.settings.push_back({text.substr(0, eq), text.substr(eq + 1)});
-        }
-        else if (name == "--preset")
-        {
-            auto value = requireValue("an index 0-11 or a voicing name");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            options.preset = std::get<std::string>(value);
-        }
-        else if (name == "--bpm")
-        {
-            auto value = requireValue("a tempo in beats per minute");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const auto bpm = readNumber(std::get<std::string>(value));
-            if (!bpm || *bpm <= 0.0)
-                return usage("--bpm wants a positive number of beats per minute, got \"" +
-                             std::get<std::string>(value) + "\"");
-            options.bpm = *bpm;
-        }
-        else if (name == "--block")
-        {
-            auto value = requireValue("a block size in samples");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const auto block = readWholeNumber(std::get<std::string>(value));
-            if (!block || *block < 1 || *block > kMaxBlockSize)
-                return usage("--block wants a whole number of samples from 1 to " +
-                             std::to_string(kMaxBlockSize) + ", got \"" +
-                             std::get<std::string>(value) + "\"");
-            options.blockSize = *block;
-        }
-        else if (name == "--tail")
-        {
-            auto value = requireValue("\"auto\" or a number of seconds");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const std::string& text = std::get<std::string>(value);
-            if (text == "auto")
-                options.tailSeconds.reset();
-            else
-            {
-                const auto seconds = readNumber(text);
-                if (!seconds || *seconds < 0.0 || *seconds > 3600.0)
-                    return usage("--tail wants \"auto\" or seconds from 0 to 3600, got \"" + text +
-                                 "\"");
-                options.tailSeconds = *seconds;
-            }
-        }
-        else if (name == "--bits")
-        {
-            auto value = requireValue("24 or 32");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const auto bits = readWholeNumber(std::get<std::string>(value));
-            if (!bits || (*bits != 24 && *bits != 32))
-                return usage("--bits wants 24 (integer) or 32 (float), got \"" +
-                             std::get<std::string>(value) + "\"");
-            options.bits = *bits;
-        }
-        else if (name == "--channels")
-        {
-            auto value = requireValue("1 or 2");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const auto channels = readWholeNumber(std::get<std::string>(value));
-            if (!channels || (*channels != 1 && *channels != 2))
-                return usage("--channels wants 1 or 2, got \"" + std::get<std::string>(value) +
-                             "\"");
-            options.outputChannels = *channels;
-        }
-        else if (name == "--state" || name == "--save-state" || name == "--plot" ||
-                 name == "--demo" || name == "--out-dir")
-        {
-            auto value = requireValue("a path");
-            if (auto* f = std::get_if<Failure>(&value))
-                return *f;
-            const std::string& path = std::get<std::string>(value);
-            if (path.empty())
-                return usage(name + " needs a path");
-            if (name == "--state")
-                options.stateIn = path;
-            else if (name == "--save-state")
-                options.stateOut = path;
-            else if (name == "--plot")
-                options.plot = path;
-            else if (name == "--out-dir")
-                options.outDir = path;
-            else
-            {
-                options.demoDir = path;
-                demoRequested = true;
-            }
-        }
-        else
-            return usage("unknown option \"" + arg + "\"");
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try
+    {
+        app.parse(reversed);
     }
+    catch (const StopReading&)
+    {
+        if (failure)
+            return *failure;
+        return options;
+    }
+    catch (const CLI::ArgumentMismatch& e)
+    {
+        // An option without its value ("--set: 1 required TEXT missing"), or a switch given one
+        // ("force was given a disallowed flag override").
+        const std::string message = e.what();
+        for (const auto& option : valueOptions)
+            if (message.rfind(option.name + ":", 0) == 0)
+                return usage(option.name + " needs " + option.needs);
+        for (const auto& arg : args)
+            for (const auto& [names, set] : switches)
+                for (const auto& name : CLI::detail::split(names, ','))
+                    if (name.rfind("--", 0) == 0 && arg.rfind(name + "=", 0) == 0)
+                        return usage(name + " takes no value");
+        return usage(message);
+    }
+    catch (const CLI::Error& e)
+    {
+        return usage(e.what());
+    }
+    for (const auto& extra : app.remaining())
+        if (extra != "--")
+            return usage("unknown option \"" + extra + "\"");
 
     if (listRequested)
     {
@@ -355,8 +338,32 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
 // The usage text names the voicing indices, 0-11.
 static_assert(cdv::kNumPresets == 12, "update the voicing indices in the usage text");
 
+namespace
+{
+// The parameter IDs for the usage text, in the table's order, under the --set description and
+// wrapped within 80 columns.
+std::string parameterIdLines()
+{
+    const std::string indent(22, ' ');
+    std::string text;
+    std::string line = indent + "IDs:";
+    for (const auto& info : cdv::kParameterTable)
+    {
+        if (line.size() + 1 + std::strlen(info.id) > 80)
+        {
+            text += line + "\n";
+            line = indent + info.id;
+        }
+        else
+            line += std::string(" ") + info.id;
+    }
+    return text + line + " (see --list)\n";
+}
+} // namespace
+
 std::string usageText()
 {
+    static_assert(cdv::kFallbackBpm == static_cast<int>(cdv::kFallbackBpm), "printed whole");
     return R"(cindervale-render: run audio files through the Cindervale plug-in, offline.
 
 Usage:
@@ -377,10 +384,10 @@ Settings (applied in this order: --state, --preset, each --set, --bypass):
                       box numbers them 1-12: its 1 is index 0)
   --set ID=VALUE      set a parameter by number in its own units (--set output=-3) or by
                       its value text (--set aggression="Bite +20"); may be repeated.
-                      IDs: preset bypass ns1 quality aggression leveler output
-                      reverb_mix reverb_on delay_mix delay_on (see --list)
-  --bypass            render with the plug-in bypassed
-  --bpm BPM           host tempo the delay follows (default 120)
+)" + parameterIdLines() +
+           R"(  --bypass            render with the plug-in bypassed
+  --bpm BPM           host tempo the delay follows (default )" +
+           std::to_string(static_cast<int>(cdv::kFallbackBpm)) + R"()
 
 Rendering:
   --block N           block size in samples (default 512)

@@ -9,7 +9,6 @@
 #include "StagedFile.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <iostream>
 
@@ -84,7 +83,7 @@ MaybeFailure writeSheet(const juce::File& sheetFile, const juce::File& input,
     caption.dry = first.figures().inputLoudness;
     // The settings every render shares; NS1 differs from voicing to voicing unless it was set.
     for (const auto& setting : outcomes.front().settings)
-        if (setting.first != "NS1" || setsNs1(options))
+        if (setting.parameter != cdv::Parameter::ns1 || setsNs1(options))
             caption.settings.push_back(setting);
     const auto png = encodePng(drawComparisonSheet(entries, caption));
     StagedFile staged(sheetFile);

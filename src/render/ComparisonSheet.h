@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "LoudnessMeter.h"
 #include "RenderAnalysis.h"
 
@@ -25,10 +27,10 @@ struct SheetEntry
 // What the sheet says besides the renders.
 struct SheetCaption
 {
-    std::string title;                                         // "Twelve voicings: take.wav"
-    std::string subtitle;                                      // rate, channels, length, settings
-    LoudnessFigures dry{};                                     // the take itself
-    std::vector<std::pair<std::string, std::string>> settings; // label, value text
+    std::string title;     // "Twelve voicings: take.wav"
+    std::string subtitle;  // rate, channels, length, settings
+    LoudnessFigures dry{}; // the take itself
+    std::vector<SettingLabel> settings;
 };
 
 constexpr int kSheetWidth = 2400;

@@ -9,7 +9,6 @@
 #include "RenderTask.h"
 #include "engine/Voicings.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <iostream>
 

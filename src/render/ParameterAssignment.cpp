@@ -1,8 +1,8 @@
 #include "ParameterAssignment.h"
 
+#include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -342,15 +342,21 @@ namespace
 {
 
 // The editor's colour for each control, so the chips read like the plug-in's panel.
-juce::Colour settingColour(const std::string& label)
+juce::Colour settingColour(const SettingLabel& setting)
 {
-    if (label == "NS1" || label == "Leveler")
+    if (!setting.parameter)
+        return colour::textDim; // the tempo
+    switch (*setting.parameter)
+    {
+    case cdv::Parameter::ns1:
+    case cdv::Parameter::leveler:
         return colour::cleanup;
-    if (label == "Quality" || label == "Aggression")
+    case cdv::Parameter::quality:
+    case cdv::Parameter::aggression:
         return colour::reduction;
-    if (label == "Tempo")
-        return colour::textDim;
-    return colour::output;
+    default:
+        return colour::output;
+    }
 }
 
 } // namespace
@@ -379,11 +385,11 @@ void drawTitleBlock(juce::Graphics& g, juce::Rectangle<float> area, const juce::
 }
 
 void drawSettingChips(juce::Graphics& g, float right, float top,
-                      const std::vector<std::pair<std::string, std::string>>& settings)
+                      const std::vector<SettingLabel>& settings)
 {
     const auto valueFont = font(13.0f, true);
     const auto labelFont = font(13.0f);
-    std::vector<std::vector<std::pair<std::string, std::string>>> rows(2);
+    std::vector<std::vector<SettingLabel>> rows(2);
     const size_t half = (settings.size() + 1) / 2;
     for (size_t i = 0; i < settings.size(); ++i)
         rows[i < half ? 0 : 1].push_back(settings[i]);
@@ -393,8 +399,8 @@ void drawSettingChips(juce::Graphics& g, float right, float top,
         float x = right;
         for (auto it = row.rbegin(); it != row.rend(); ++it)
         {
-            const auto label = utf8(it->first);
-            const auto value = utf8(it->second);
+            const auto label = utf8(it->label);
+            const auto value = utf8(it->value);
             const float lw = static_cast<float>(labelFont.getStringWidth(label));
             const float vw = static_cast<float>(valueFont.getStringWidth(value));
             const float w = lw + vw + 40.0f;
@@ -403,7 +409,7 @@ void drawSettingChips(juce::Graphics& g, float right, float top,
             g.fillRoundedRectangle(chip, 14.0f);
             g.setColour(colour::outline);
             g.drawRoundedRectangle(chip.reduced(0.5f), 14.0f, 1.0f);
-            g.setColour(settingColour(it->first));
+            g.setColour(settingColour(*it));
             g.fillEllipse(chip.getX() + 11.0f, chip.getCentreY() - 3.0f, 6.0f, 6.0f);
             g.setColour(colour::textDim);
             g.setFont(labelFont);

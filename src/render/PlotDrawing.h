@@ -1,9 +1,11 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "LevelTrace.h"
 #include "RenderAnalysis.h"
 #include "SpectrumAverage.h"
-#include "editor/LookAndFeel.h"
+#include "editor/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,22 +20,23 @@ namespace cdvrender::plot
 {
 
 // The plots wear the editor's text and accent colours, so a meter and its trace match.
+// The plots' names for the shared colour set.
 namespace colour
 {
-inline const juce::Colour background{0xff0c0e11};
-inline const juce::Colour backgroundGlow{0xff151922};
-inline const juce::Colour panelTop{0xff1a1d23};
-inline const juce::Colour panelBottom{0xff121418};
-inline const juce::Colour outline{0xff2e323a};
-inline const juce::Colour gridMajor{0xff2a2e36};
-inline const juce::Colour gridMinor{0xff1c1f25};
+inline const juce::Colour background = cdvui::Col::plotBackground;
+inline const juce::Colour backgroundGlow = cdvui::Col::plotGlow;
+inline const juce::Colour panelTop = cdvui::Col::plotPanelTop;
+inline const juce::Colour panelBottom = cdvui::Col::plotPanelBottom;
+inline const juce::Colour outline = cdvui::Col::outline;
+inline const juce::Colour gridMajor = cdvui::Col::gridMajor;
+inline const juce::Colour gridMinor = cdvui::Col::gridMinor;
 inline const juce::Colour text = cdvui::Col::text;
 inline const juce::Colour textDim = cdvui::Col::textDim;
-inline const juce::Colour input{0xff9aa6ba};
+inline const juce::Colour input = cdvui::Col::input;
 inline const juce::Colour output = cdvui::Col::green;
 inline const juce::Colour cleanup = cdvui::Col::cyan;
 inline const juce::Colour reduction = cdvui::Col::violet;
-inline const juce::Colour harmonics{0xffd58cff};
+inline const juce::Colour harmonics = cdvui::Col::harmonics;
 inline const juce::Colour bypass = cdvui::Col::amber;
 } // namespace colour
 
@@ -73,7 +76,7 @@ void drawTitleBlock(juce::Graphics& g, juce::Rectangle<float> area, const juce::
 
 // Settings as small chips in the editor's colours, right-aligned in two rows starting at top.
 void drawSettingChips(juce::Graphics& g, float right, float top,
-                      const std::vector<std::pair<std::string, std::string>>& settings);
+                      const std::vector<SettingLabel>& settings);
 
 // A value axis in dB, mapped top to bottom.
 struct Scale

@@ -6,12 +6,14 @@
 #include "ProgressReporter.h"
 #include "RenderPlot.h"
 #include "RenderReport.h"
+#include "RenderTask.h"
+#include "StagedFile.h"
 #include "engine/Tempo.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
+#include <cstdio>
 #include <iostream>
-#include <sstream>
 
 namespace cdvrender
 {
@@ -35,13 +37,6 @@ MaybeFailure loadState(CindervaleAudioProcessor& processor, const juce::File& fi
                                       "from the plug-in in a host)"};
     processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     return std::nullopt;
-}
-
-MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation(blob);
-    return staged.writeAll(blob.getData(), blob.getSize());
 }
 
 // The files a job reads and writes; a default File for each one not asked for.
@@ -99,72 +94,15 @@ int writeStateOnly(CindervaleAudioProcessor& processor, const juce::File& stateO
     return exitOk;
 }
 
-// The plot's title, the files and format under it, and the settings beside it.
-PlotCaption plotCaption(CindervaleAudioProcessor& processor, const JobFiles& files,
-                        const RenderAnalysis& analysis, const RenderOptions& options)
-{
-    PlotCaption caption;
-    caption.title = voicingName(processor);
-    caption.bypassed = isBypassed(processor);
-    caption.subtitle = plotSubtitle(
-        files.input.getFileName().toStdString(),
-        files.output != juce::File() ? files.output.getFileName().toStdString() : "", analysis);
-    caption.settings = settingLabels(processor, options.bpm);
-    return caption;
-}
-
-// The plot and the state written beside the audio, each staged until every output is complete.
-struct StagedOutputs
-{
-    std::unique_ptr<StagedFile> plot, state;
-};
-
-MaybeFailure stagePlotAndState(CindervaleAudioProcessor& processor, const JobFiles& files,
-                               const RenderAnalysis& analysis, const RenderOptions& options,
-                               StagedOutputs& staged)
-{
-    if (files.plot != juce::File())
-    {
-        const auto png =
-            encodePng(drawRenderPlot(analysis, plotCaption(processor, files, analysis, options)));
-        staged.plot = std::make_unique<StagedFile>(files.plot);
-        if (auto failure = staged.plot->writeAll(png.getData(), png.getSize()))
-            return failure;
-    }
-    if (files.stateOut != juce::File())
-    {
-        staged.state = std::make_unique<StagedFile>(files.stateOut);
-        if (auto failure = stageState(processor, *staged.state))
-            return failure;
-    }
-    return std::nullopt;
-}
-
-// Puts every staged output in place: the audio, then the plot, then the state.
-MaybeFailure commitOutputs(StagedAudioWriter* audio, const RenderAnalysis& analysis,
-                           StagedOutputs& staged)
-{
-    if (audio)
-        if (auto failure = audio->commit(analysis.outputSamples))
-            return failure;
-    if (staged.plot)
-        if (auto failure = staged.plot->commit())
-            return failure;
-    if (staged.state)
-        if (auto failure = staged.state->commit())
-            return failure;
-    return std::nullopt;
-}
-
-void printSummary(CindervaleAudioProcessor& processor, const JobFiles& files,
-                  const juce::AudioFormatReader& reader, const RenderAnalysis& analysis,
+void printSummary(const JobFiles& files, const TaskOutcome& outcome,
                   const std::optional<OutputFormat>& format, const RenderOptions& options)
 {
+    const RenderAnalysis& analysis = *outcome.analysis;
     const auto figures = analysis.figures();
     std::cout << "Rendered " << pathOf(files.input);
     if (files.output != juce::File())
         std::cout << " -> " << pathOf(files.output);
-    std::cout << "\n  " << static_cast<int>(reader.sampleRate) << " Hz, "
+    std::cout << "\n  " << static_cast<int>(analysis.sampleRate) << " Hz, "
               << channelWord(analysis.inputChannels) << " in, "
               << channelWord(analysis.outputChannels) << " out, " << lengthText(analysis)
               << ", block " << options.blockSize;
@@ -173,11 +111,11 @@ void printSummary(CindervaleAudioProcessor& processor, const JobFiles& files,
                   << (*format == OutputFormat::flac ? "24-bit FLAC"
                       : options.bits == 32          ? "32-bit float WAV"
                                                     : "24-bit WAV");
-    std::cout << "\n  voicing \"" << voicingName(processor) << "\""
-              << (isBypassed(processor) ? " (bypassed)" : "") << ":";
+    std::cout << "\n  voicing \"" << outcome.voicing << "\""
+              << (outcome.bypassed ? " (bypassed)" : "") << ":";
     std::string settingsText;
-    for (const auto& [label, value] : settingLabels(processor, options.bpm))
-        settingsText += (settingsText.empty() ? " " : ", ") + label + " " + value;
+    for (const auto& setting : outcome.settings)
+        settingsText += (settingsText.empty() ? " " : ", ") + setting.label + " " + setting.value;
     std::cout << settingsText << "\n" << figureLines(figures);
     if (files.plot != juce::File())
         std::cout << "  plot      " << pathOf(files.plot) << "\n";
@@ -207,6 +145,17 @@ MaybeFailure makeOutputFolder(const juce::File& folder, const std::string& optio
     return std::nullopt;
 }
 
+namespace
+{
+// A tempo as the notes print it: 120, 20, 96.5.
+std::string bpmText(double bpm)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bpm);
+    return text;
+}
+} // namespace
+
 std::variant<RenderSettings, Failure>
 renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<std::string>& notes)
 {
@@ -217,13 +166,10 @@ renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<s
     settings.outputChannels = options.outputChannels.value_or(2);
     if (inputChannels == 2 && settings.outputChannels == 1)
         return Failure{exitUsage, "a stereo input renders only to stereo; drop --channels 1"};
-    if (options.bpm && !cdv::isFollowedTempo(*options.bpm))
-    {
-        std::ostringstream note;
-        note << "the plug-in follows tempos between " << cdv::kMinBpm << " and " << cdv::kMaxBpm
-             << " BPM and runs at " << cdv::kDefaultBpm << " otherwise";
-        notes.push_back(note.str());
-    }
+    if (options.bpm && !cdv::followsTempo(*options.bpm))
+        notes.push_back("the plug-in follows tempos from " + bpmText(cdv::kSlowestBpm) + " to " +
+                        bpmText(cdv::kFastestBpm) + " BPM and runs at " +
+                        bpmText(cdv::kFallbackBpm) + " otherwise");
     return settings;
 }
 
@@ -276,6 +222,13 @@ MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOpti
     return std::nullopt;
 }
 
+MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    return staged.writeAll(blob.getData(), blob.getSize());
+}
+
 int runRenderJob(const RenderOptions& options)
 {
     CindervaleAudioProcessor processor;
@@ -299,45 +252,22 @@ int runRenderJob(const RenderOptions& options)
     if (files.input == juce::File())
         return writeStateOnly(processor, files.stateOut, notes, options.quiet);
 
-    auto opened = openInputAudio(files.input);
-    if (auto* failure = std::get_if<Failure>(&opened))
-        return reportFailure(*failure);
-    auto& reader = *std::get<std::unique_ptr<juce::AudioFormatReader>>(opened);
+    RenderTask task;
+    task.label = files.input.getFileName().toStdString();
+    task.input = files.input;
+    task.output = files.output;
+    task.format = format.value_or(OutputFormat::wav);
+    task.plot = files.plot;
+    task.state = files.stateOut;
+    ProgressReporter progress("rendering " + task.label, !options.quiet,
+                              ProgressReporter::stderrIsTerminal());
+    const TaskOutcome outcome = runRenderTask(task, options, [&](double f) { progress.update(f); });
+    if (outcome.failure)
+        return reportFailure(*outcome.failure);
 
-    auto chosen = renderSettingsFor(options, static_cast<int>(reader.numChannels), notes);
-    if (auto* failure = std::get_if<Failure>(&chosen))
-        return reportFailure(*failure);
-    const auto& settings = std::get<RenderSettings>(chosen);
-
-    std::unique_ptr<StagedAudioWriter> audio;
-    if (format)
-    {
-        auto created = StagedAudioWriter::create(files.output, *format, options.bits,
-                                                 reader.sampleRate, settings.outputChannels);
-        if (auto* failure = std::get_if<Failure>(&created))
-            return reportFailure(*failure);
-        audio = std::move(std::get<std::unique_ptr<StagedAudioWriter>>(created));
-    }
-
-    ProgressReporter progress("rendering " + files.input.getFileName().toStdString(),
-                              !options.quiet, ProgressReporter::stderrIsTerminal());
-    auto rendered = renderThroughProcessor(processor, sourceFromReader(reader), settings,
-                                           audio ? &audio->writer() : nullptr,
-                                           [&](double f) { progress.update(f); });
-    if (auto* failure = std::get_if<Failure>(&rendered))
-        return reportFailure(*failure);
-    const auto& analysis = *std::get<std::unique_ptr<RenderAnalysis>>(rendered);
-
-    StagedOutputs staged;
-    if (auto failure = stagePlotAndState(processor, files, analysis, options, staged))
-        return reportFailure(*failure);
-    if (auto failure = commitOutputs(audio.get(), analysis, staged))
-        return reportFailure(*failure);
-
-    noteClipping(analysis, format, options.bits, notes);
-    printNotes(notes, options.quiet);
+    printNotes(outcome.notes, options.quiet);
     if (!options.quiet)
-        printSummary(processor, files, reader, analysis, format, options);
+        printSummary(files, outcome, format, options);
     return exitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 #include "CommandLine.h"
 #include "OfflineRender.h"
+#include "StagedFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,9 +12,9 @@ class CindervaleAudioProcessor;
 namespace cdvrender
 {
 
-// Renders one file (or only writes a state) as the options say; prints the summary and any
-// error, and returns the exit code. Every output is staged and put in place only when all
-// of them are complete.
+// Renders one file as one RenderTask (or only writes a state) as the options say; prints the
+// summary and any error, and returns the exit code. Every output is staged and put in place
+// only when all of them are complete.
 int runRenderJob(const RenderOptions& options);
 
 // Loads --state, then --preset, each --set and --bypass into the processor.
@@ -35,6 +36,9 @@ renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<s
 // A note when the file stored clipped samples.
 void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
                   int bits, std::vector<std::string>& notes);
+
+// Writes the processor's state to a staged file.
+MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged);
 
 // Prints each note on stderr unless quiet.
 void printNotes(const std::vector<std::string>& notes, bool quiet);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "Failure.h"
 #include "RenderAnalysis.h"
 
@@ -15,9 +17,9 @@ namespace cdvrender
 // What the picture says besides the measurements.
 struct PlotCaption
 {
-    std::string title;                                         // the voicing name
-    std::string subtitle;                                      // files, rate, channels, length
-    std::vector<std::pair<std::string, std::string>> settings; // label, value text
+    std::string title;    // the voicing name
+    std::string subtitle; // files, rate, channels, length
+    std::vector<SettingLabel> settings;
     bool bypassed = false;
 };
 

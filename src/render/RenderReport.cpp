@@ -1,9 +1,9 @@
 #include "RenderReport.h"
 
 #include "engine/Tempo.h"
+#include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,20 +60,23 @@ constexpr const char* kCompareLayout = "%2s  %-37.37s  %4s | %6s %5s %6s | %6s |
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
-                                                               std::optional<double> bpm)
+std::vector<SettingLabel> settingLabels(CindervaleAudioProcessor& p, std::optional<double> bpm)
 {
-    namespace ids = cdv::ids;
-    std::vector<std::pair<std::string, std::string>> labels{
-        {"NS1", textOf(p, ids::ns1)},
-        {"Quality", textOf(p, ids::quality)},
-        {"Aggression", textOf(p, ids::aggression)},
-        {"Leveler", textOf(p, ids::leveler)},
-        {"Output", textOf(p, ids::output)},
-        {"Reverb", isOn(p, ids::reverbOn) ? textOf(p, ids::reverbMix) : "off"},
-        {"Delay", isOn(p, ids::delayOn) ? textOf(p, ids::delayMix) : "off"},
-        {"Tempo", format("%.4g BPM", bpm.value_or(cdv::kDefaultBpm))},
-    };
+    // Every number, in the table's order; a mix reads "off" while the switch sharing its label
+    // is off.
+    std::vector<SettingLabel> labels;
+    for (const auto& info : cdv::kParameterTable)
+    {
+        if (info.kind != cdv::ParameterKind::number)
+            continue;
+        std::string value = textOf(p, info.id);
+        for (const auto& other : cdv::kParameterTable)
+            if (other.kind == cdv::ParameterKind::toggle &&
+                std::string(other.shortLabel) == info.shortLabel && !isOn(p, other.id))
+                value = "off";
+        labels.push_back({info.shortLabel, value, info.parameter});
+    }
+    labels.push_back({kTempoLabel, format("%.4g BPM", bpm.value_or(cdv::kFallbackBpm)), {}});
     return labels;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "LoudnessMeter.h"
 #include "RenderAnalysis.h"
 #include "RenderPlot.h"
@@ -12,9 +14,12 @@ class CindervaleAudioProcessor;
 namespace cdvrender
 {
 
-// The settings a render ran with, as short labelled value texts for the plot and summary.
-std::vector<std::pair<std::string, std::string>> settingLabels(CindervaleAudioProcessor& p,
-                                                               std::optional<double> bpm);
+// The label of the tempo among a render's settings.
+inline constexpr const char* kTempoLabel = "Tempo";
+
+// The settings a render ran with, as short labelled value texts for the plot and summary: the
+// number parameters by their short labels, then the tempo.
+std::vector<SettingLabel> settingLabels(CindervaleAudioProcessor& p, std::optional<double> bpm);
 
 // The voicing name of the processor's current preset.
 std::string voicingName(CindervaleAudioProcessor& p);

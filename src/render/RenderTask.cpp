@@ -108,18 +108,24 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
         return *failure;
     const auto& settings = std::get<RenderSettings>(chosen);
 
-    auto created = StagedAudioWriter::create(task.output, task.format, options.bits,
-                                             source.sampleRate, settings.outputChannels);
-    if (auto* failure = std::get_if<Failure>(&created))
-        return *failure;
-    auto& audio = *std::get<std::unique_ptr<StagedAudioWriter>>(created);
+    std::unique_ptr<StagedAudioWriter> audio;
+    if (task.output != juce::File())
+    {
+        auto created = StagedAudioWriter::create(task.output, task.format, options.bits,
+                                                 source.sampleRate, settings.outputChannels);
+        if (auto* failure = std::get_if<Failure>(&created))
+            return *failure;
+        audio = std::move(std::get<std::unique_ptr<StagedAudioWriter>>(created));
+    }
 
-    auto rendered = renderThroughProcessor(processor, source, settings, &audio.writer(), progress);
+    auto rendered = renderThroughProcessor(processor, source, settings,
+                                           audio ? &audio->writer() : nullptr, progress);
     if (auto* failure = std::get_if<Failure>(&rendered))
         return *failure;
     outcome.analysis = std::move(std::get<std::unique_ptr<RenderAnalysis>>(rendered));
     const RenderAnalysis& analysis = *outcome.analysis;
     outcome.voicing = voicingName(processor);
+    outcome.bypassed = isBypassed(processor);
     outcome.ns1Percent = processor.apvts.getRawParameterValue(cdv::ids::ns1)->load();
     outcome.settings = settingLabels(processor, taskOptions.bpm);
 
@@ -131,17 +137,28 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
             return failure;
     }
 
-    if (auto failure = audio.commit(analysis.outputSamples))
-        return failure;
-    noteClipping(analysis, task.format, options.bits, outcome.notes);
-
-    if (task.matched != juce::File())
-        if (auto failure = writeMatchedCopy(task, analysis, options.bits, outcome))
+    std::unique_ptr<StagedFile> state;
+    if (task.state != juce::File())
+    {
+        state = std::make_unique<StagedFile>(task.state);
+        if (auto failure = stageState(processor, *state))
             return failure;
+    }
 
-    if (plot)
-        if (auto failure = plot->commit())
+    if (audio)
+    {
+        if (auto failure = audio->commit(analysis.outputSamples))
             return failure;
+        noteClipping(analysis, task.format, options.bits, outcome.notes);
+        if (task.matched != juce::File())
+            if (auto failure = writeMatchedCopy(task, analysis, options.bits, outcome))
+                return failure;
+    }
+
+    for (auto* staged : {plot.get(), state.get()})
+        if (staged != nullptr)
+            if (auto failure = staged->commit())
+                return failure;
     return std::nullopt;
 }
 

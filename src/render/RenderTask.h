@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingLabel.h"
+
 #include "AudioFiles.h"
 #include "BatchProgress.h"
 #include "CommandLine.h"
@@ -13,8 +15,9 @@
 namespace cdvrender
 {
 
-// One render of many: an input, the settings that make it differ from the others, and the
-// files it writes. A worker runs it on a processor of its own.
+// One render: an input, the settings that make it differ from the command line's, and the
+// files it writes. A single render, a batch item, a comparison entry and a demo voicing are
+// each one; a worker runs it on a processor of its own.
 struct RenderTask
 {
     std::string label; // names it in progress lines and messages
@@ -27,10 +30,11 @@ struct RenderTask
     std::vector<ParameterSetting> overrides; // applied after the command line's settings
     std::optional<double> bpm;               // replaces --bpm when set
 
-    juce::File output; // the rendered audio (always written)
+    juce::File output; // the rendered audio, or none (analysis only)
     OutputFormat format = OutputFormat::wav;
-    juce::File matched; // a copy at the input's integrated loudness, or none
+    juce::File matched; // a copy of the output at the input's integrated loudness, or none
     juce::File plot;    // the render's plot, or none
+    juce::File state;   // the plug-in state the render ran with, or none
 };
 
 // What became of a task.
@@ -39,15 +43,16 @@ struct TaskOutcome
     std::optional<Failure> failure;
     std::unique_ptr<RenderAnalysis> analysis;
     std::string voicing;
-    float ns1Percent = 0.0f;                                   // the NS1 amount it ran at
-    std::vector<std::pair<std::string, std::string>> settings; // label, value text
+    bool bypassed = false;
+    float ns1Percent = 0.0f; // the NS1 amount it ran at
+    std::vector<SettingLabel> settings;
     std::optional<double> matchGainDb; // set when a matched copy was written
     std::vector<std::string> notes;
 };
 
 // Renders one task with a fresh processor: the command line's settings, then the task's own,
 // the input through the processor, then the staged outputs put in place (audio, matched copy,
-// plot). Nothing of a failed task's outputs is left but files that were completed.
+// plot, state). Nothing of a failed task's outputs is left but files that were completed.
 TaskOutcome runRenderTask(const RenderTask& task, const RenderOptions& options,
                           const std::function<void(double)>& progress);
 

@@ -9,10 +9,14 @@ namespace cdvrender
 SpectrumAverage::SpectrumAverage(int channels, double sampleRate)
     : numChannels(channels), rate(sampleRate)
 {
+    // The periodic Hann window, as averaged spectra want: the framework's symmetric one over
+    // one point more, without its last point (in double, as the frames are weighted in float).
+    std::vector<double> hann(kFrameSize + 1);
+    juce::dsp::WindowingFunction<double>::fillWindowingTables(
+        hann.data(), hann.size(), juce::dsp::WindowingFunction<double>::hann, false);
     window.resize(kFrameSize);
-    for (int i = 0; i < kFrameSize; ++i)
-        window[static_cast<size_t>(i)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / kFrameSize));
+    std::transform(hann.begin(), hann.end() - 1, window.begin(),
+                   [](double w) { return static_cast<float>(w); });
     pending.assign(static_cast<size_t>(channels), std::vector<float>(kFrameSize, 0.0f));
     powerSum.assign(static_cast<size_t>(numBins()), 0.0);
     scratch.resize(2 * kFrameSize);

@@ -36,8 +36,8 @@ StandaloneWindow::StandaloneWindow(const juce::String& title, juce::PropertySet&
     setSize(getWidth(), getHeight() + extra);
 
     // A value damaged by hand (text reads as 0) is no choice of the player's.
-    const double saved = settings.getDoubleValue(kTempoKey, cdv::kDefaultBpm);
-    tempo.setTempo(saved >= cdv::kMinBpm && saved <= cdv::kMaxBpm ? saved : cdv::kDefaultBpm);
+    const double saved = settings.getDoubleValue(kTempoKey, cdv::kFallbackBpm);
+    tempo.setTempo(saved >= cdv::kSlowestBpm && saved <= cdv::kFastestBpm ? saved : cdv::kFallbackBpm);
     tempo.onTempoChange = [this](double bpm)
     {
         settings.setValue(kTempoKey, bpm);

@@ -36,7 +36,7 @@ public:
 
 private:
     static constexpr std::size_t kIntervals = 4;
-    static constexpr double kLongestBeatSeconds = 60.0 / cdv::kMinBpm;
+    static constexpr double kLongestBeatSeconds = 60.0 / cdv::kSlowestBpm;
 
     std::array<double, kIntervals> intervals{};
     std::size_t next = 0;

@@ -10,11 +10,11 @@ TempoControl::TempoControl()
 
     value.setSliderStyle(juce::Slider::IncDecButtons);
     value.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 80, 20);
-    value.setRange(cdv::kMinBpm, cdv::kMaxBpm, 0.1);
+    value.setRange(cdv::kSlowestBpm, cdv::kFastestBpm, 0.1);
     value.setIncDecButtonsMode(juce::Slider::incDecButtonsDraggable_Vertical);
     value.setTextValueSuffix(" BPM");
     value.setNumDecimalPlacesToDisplay(1);
-    value.setValue(cdv::kDefaultBpm, juce::dontSendNotification);
+    value.setValue(cdv::kFallbackBpm, juce::dontSendNotification);
     value.setTooltip("The delay's tempo: type it, drag up or down, or tap it in with TAP");
     value.onValueChange = [this]
     {

@@ -6,9 +6,9 @@
 #include "ArdourRun.h"
 #include "WavFile.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
-#include "processor/PresetNames.h"
 #include "signals/PluckedGuitar.h"
 
 #include <gtest/gtest.h>

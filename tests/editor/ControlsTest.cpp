@@ -1,6 +1,6 @@
 #include "EditorTestAccess.h"
 
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ struct AggressionRig : cdvtest::StageRig
         aggression = amount;
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
 
     // Runs the left lane with fixed attack envelopes, so the transient ratio is known; the
@@ -30,14 +30,16 @@ struct AggressionRig : cdvtest::StageRig
         for (float x : input)
         {
             if (tickDue())
-                stage.controlTick(context());
-            out.push_back(stage.process(cdv::stereo(x, 0.0f), cdv::stereo(fastEnv, 0.0f),
-                                        cdv::stereo(slowEnv, 0.0f))[0]);
+                stage.controlTick(context(), attack);
+            attack.fast[0] = cdv::stereo(fastEnv, 0.0f);
+            attack.slow[0] = cdv::stereo(slowEnv, 0.0f);
+            out.push_back(cdvtest::runSample(stage, cdv::stereo(x, 0.0f))[0]);
         }
         return out;
     }
 
     cdv::Aggression stage;
+    cdv::AttackEnvelopes attack;
 };
 
 // Envelopes giving transient ratio 0 (steady note) and 3 (strong attack).

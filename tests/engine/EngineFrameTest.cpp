@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdv::EngineMeters;
 using cdv::EngineParams;
 using cdv::GuitarEngine;
@@ -84,7 +86,7 @@ TEST(EngineFrame, MixSmoothingSettlesToTargetsAtDefaults)
     std::vector<float> l(48000, 0.0f), r(48000, 0.0f);
     runInBlocks(e, l, r, {512}, p);
     const cdv::MixValues& mix = e.getMixSmooth();
-    const float trim = std::pow(10.0f, cdv::kPresets[3][cdv::trimDb] / 20.0f);
+    const float trim = std::pow(10.0f, cdv::kPresets[3][Column::trimDb] / 20.0f);
     EXPECT_NEAR(mix.outputGain, std::pow(10.0f, 6.0f / 20.0f) * trim, 1e-4);
     EXPECT_NEAR(mix.reverbMix, 0.25f, 1e-5);
     EXPECT_NEAR(mix.delayMix, 0.15f, 1e-5);
@@ -186,7 +188,7 @@ TEST(EngineFrame, VoicingLoadsAtOnceAfterPrepareThenMorphs)
     p.preset = 3;
     const auto& from = cdv::kPresets[7];
     const auto& to = cdv::kPresets[3];
-    const int col = cdv::bell2Db; // -3.5 -> -1.0
+    const auto col = Column::bell2Db; // -3.5 -> -1.0
     constexpr int kTick = cdv::kSliceLength;
     e.process(ptrs, 2, kTick, p, m);
     EXPECT_TRUE(e.isMorphing());

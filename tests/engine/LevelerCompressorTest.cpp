@@ -25,14 +25,16 @@ struct LevelerRig : cdvtest::StageRig
         leveler = levelerMacro;
         stage.prepare(fs);
         stage.reset();
-        smoothCoef = cdv::rampCoef(0.015f, fs);
     }
 
     void step(float* v, int numChannels)
     {
         if (tickDue())
             stage.controlTick(context(), gate);
-        stage.process(v, numChannels, smoothCoef);
+        const cdv::StereoSample y = cdvtest::runSample(
+            stage, cdv::stereo(v[0], numChannels > 1 ? v[1] : 0.0f), numChannels);
+        for (int c = 0; c < numChannels; ++c)
+            v[c] = y[c];
     }
 
     // Runs a mono signal and returns the output.
@@ -46,7 +48,6 @@ struct LevelerRig : cdvtest::StageRig
 
     cdv::LevelerCompressor stage;
     float gate;
-    float smoothCoef = 0.0f;
 };
 
 } // namespace

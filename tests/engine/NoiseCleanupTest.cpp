@@ -1,5 +1,6 @@
 #include "engine/NoiseCleanup.h"
 #include "FrequencyResponse.h"
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/Voicings.h"
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+using Column = cdv::VoicingColumn;
 
 using cdvtest::toDb;
 using cdvtest::toneAmplitude;
@@ -31,7 +34,7 @@ struct CleanupRig
     {
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(voicing.data());
+        stage.setVoicing(voicing);
     }
 
     void tick()
@@ -39,7 +42,7 @@ struct CleanupRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = voicing.data();
+        ctx.voicing = &voicing;
         ctx.ns1 = ns1;
         ctx.numChannels = numChannels;
         stage.controlTick(ctx);
@@ -53,7 +56,7 @@ struct CleanupRig
             countdown = cdv::kSliceLength;
         }
         --countdown;
-        return stage.process(x);
+        return cdvtest::runSample(stage, x);
     }
 
     float step(float x) { return stepBoth(cdv::stereo(x, 0.0f))[0]; }
@@ -208,8 +211,8 @@ TEST(NoiseCleanup, HumIsNotchedOnceConfidenceHasGrownInPauses)
 {
     // Expander and mud cut out of the way, so only the notches act on the hum.
     cdv::VoicingRow row = cdv::kPresets[6];
-    row[cdv::ns1RangeDb] = 0.0f;
-    row[cdv::mudDepth] = 0.0f;
+    row[Column::ns1RangeDb] = 0.0f;
+    row[Column::mudDepth] = 0.0f;
     CleanupRig rig(row);
     const float fs = rig.fs;
 
@@ -331,7 +334,7 @@ TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
         for (size_t i = 0; i < 32; ++i)
             in[i] = cdv::stereo(left[pos + i], right[pos + i]);
         bySlice.tick();
-        bySlice.stage.processSlice(in, out, 32);
+        bySlice.stage.processSlice({in, out, 32, 2});
         for (size_t i = 0; i < 32; ++i)
         {
             const cdv::StereoSample expected = bySample.stepBoth(in[i]);
@@ -362,7 +365,7 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
         rig.ns1 = n;
         rig.run(whiteNoise(rig.fs, 1.0, 0.01f));
         const float offsetDb =
-            3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][cdv::ns1ThresholdDb] - 10.0f);
+            3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][Column::ns1ThresholdDb] - 10.0f);
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
             const auto& clean = rig.stage.getState();

@@ -1,4 +1,5 @@
 #include "FrequencyResponse.h"
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/PitchPeakTamer.h"
 #include "engine/VoicingEq.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using Column = cdv::VoicingColumn;
 
 using cdvtest::Complex;
 using cdvtest::measureGain;
@@ -28,14 +31,14 @@ struct TamerRig
     {
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
         cdv::ControlContext ctx;
         ctx.fs = fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.leveler = leveler;
         stage.controlTick(ctx);
     }
-    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return cdvtest::runSample(stage, cdv::stereo(x, 0.0f))[0]; }
 };
 
 struct EqRig
@@ -47,9 +50,9 @@ struct EqRig
     {
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
-    float process(float x) { return stage.process(cdv::stereo(x, 0.0f))[0]; }
+    float process(float x) { return cdvtest::runSample(stage, cdv::stereo(x, 0.0f))[0]; }
 };
 
 // The voicing EQ's response worked out from the row's columns alone.
@@ -62,19 +65,19 @@ double eqResponseDb(const cdv::VoicingRow& c, double f, double fs)
     const auto gain = [](double db) { return std::pow(10.0, 1.6 * db / 20.0); };
     const double w = 2.0 * kPiD * f / fs;
 
-    Complex h = cdvtest::svfResponse(svfG(c[cdv::hpFreq]), 1.0 / 0.707, w).high;
-    h *= 1.0 + (gain(c[cdv::lowShelfDb]) - 1.0) *
-                   cdvtest::onePoleResponse(poleC(c[cdv::lowShelfFreq]), w);
-    const int bells[3][3] = {{cdv::bell1Freq, cdv::bell1Db, cdv::bell1Q},
-                             {cdv::bell2Freq, cdv::bell2Db, cdv::bell2Q},
-                             {cdv::bell3Freq, cdv::bell3Db, cdv::bell3Q}};
+    Complex h = cdvtest::svfResponse(svfG(c[Column::hpFreq]), 1.0 / 0.707, w).high;
+    h *= 1.0 + (gain(c[Column::lowShelfDb]) - 1.0) *
+                   cdvtest::onePoleResponse(poleC(c[Column::lowShelfFreq]), w);
+    const Column bells[3][3] = {{Column::bell1Freq, Column::bell1Db, Column::bell1Q},
+                                {Column::bell2Freq, Column::bell2Db, Column::bell2Q},
+                                {Column::bell3Freq, Column::bell3Db, Column::bell3Q}};
     for (const auto& b : bells)
     {
         const double k = 1.0 / std::max(double(c[b[2]]), 0.05);
         h *= 1.0 + (gain(c[b[1]]) - 1.0) * k * cdvtest::svfResponse(svfG(c[b[0]]), k, w).band;
     }
-    h *= 1.0 + (gain(c[cdv::highShelfDb]) - 1.0) *
-                   (1.0 - cdvtest::onePoleResponse(poleC(c[cdv::highShelfFreq]), w));
+    h *= 1.0 + (gain(c[Column::highShelfDb]) - 1.0) *
+                   (1.0 - cdvtest::onePoleResponse(poleC(c[Column::highShelfFreq]), w));
     return toDb(std::abs(h));
 }
 
@@ -85,7 +88,7 @@ TEST(PitchPeakTamer, LevelerAtZeroLeavesItOut)
     TamerRig rig(cdv::kPresets[0], 0.0f);
     EXPECT_EQ(rig.stage.strength(), 0.0f);
     EXPECT_FALSE(rig.stage.active());
-    const auto in = cdvtest::sine(cdv::kPresets[0][cdv::peakFreq1], rig.fs, 4800, 0.5f);
+    const auto in = cdvtest::sine(cdv::kPresets[0][Column::peakFreq1], rig.fs, 4800, 0.5f);
     for (float x : in)
         ASSERT_EQ(rig.process(x), x);
     // Not even listening: its envelopes and filters have not moved.
@@ -109,12 +112,13 @@ TEST(PitchPeakTamer, RingingResonanceIsCutByTheStatedAmount)
                          Case{2, 1.0f}, Case{3, 1.0f}})
     {
         TamerRig rig(row, c.leveler);
-        const float p = c.leveler * row[cdv::peakStrength] * 1.5f;
+        const float p = c.leveler * row[Column::peakStrength] * 1.5f;
         EXPECT_FLOAT_EQ(rig.stage.strength(), p);
         EXPECT_TRUE(rig.stage.active());
         const double cut = std::min(0.7, p * (1.0 / 0.45 - 1.0));
-        const double measured = measureGain([&](float x) { return rig.process(x); },
-                                            row[cdv::peakFreq1 + c.band], rig.fs);
+        const double measured =
+            measureGain([&](float x) { return rig.process(x); },
+                        row[cdv::columnAfter(Column::peakFreq1, c.band)], rig.fs);
         EXPECT_NEAR(measured, 1.0 - cut, 0.01) << "band " << c.band << " leveler " << c.leveler;
     }
 }
@@ -137,19 +141,20 @@ TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
     // Tones at two of the voicing's resonances, one per channel, so both lanes are cut.
     const cdv::VoicingRow& row = cdv::kPresets[0];
     TamerRig bySample(row, 1.0f), bySlice(row, 1.0f);
-    const auto left = cdvtest::sine(row[cdv::peakFreq1], bySample.fs, 9600, 0.5f);
-    const auto right = cdvtest::sine(row[cdv::peakFreq1 + 2], bySample.fs, 9600, 0.4f);
+    const auto left = cdvtest::sine(row[Column::peakFreq1], bySample.fs, 9600, 0.5f);
+    const auto right =
+        cdvtest::sine(row[cdv::columnAfter(Column::peakFreq1, 2)], bySample.fs, 9600, 0.4f);
     double cut = 0.0;
     cdv::StereoSample v[32];
     for (size_t pos = 0; pos < left.size(); pos += 32)
     {
         for (size_t i = 0; i < 32; ++i)
             v[i] = cdv::stereo(left[pos + i], right[pos + i]);
-        bySlice.stage.processSlice(v, 32);
+        bySlice.stage.processSlice({v, v, 32, 2});
         for (size_t i = 0; i < 32; ++i)
         {
             const cdv::StereoSample expected =
-                bySample.stage.process(cdv::stereo(left[pos + i], right[pos + i]));
+                cdvtest::runSample(bySample.stage, cdv::stereo(left[pos + i], right[pos + i]));
             ASSERT_EQ(v[i][0], expected[0]) << pos + i;
             ASSERT_EQ(v[i][1], expected[1]) << pos + i;
             cut += std::fabs(left[pos + i] - v[i][0]) + std::fabs(right[pos + i] - v[i][1]);
@@ -161,8 +166,8 @@ TEST(PitchPeakTamer, SlicesRunAsSampleBySampleOnBothChannels)
 TEST(VoicingEq, FlatGainsLeaveTheHighPassAlone)
 {
     cdv::VoicingRow row = cdv::kPresets[3];
-    for (const int col :
-         {cdv::lowShelfDb, cdv::bell1Db, cdv::bell2Db, cdv::bell3Db, cdv::highShelfDb})
+    for (const Column col : {Column::lowShelfDb, Column::bell1Db, Column::bell2Db, Column::bell3Db,
+                             Column::highShelfDb})
         row[col] = 0.0f;
     EqRig rig(row);
     EXPECT_EQ(rig.stage.lowShelfGain(), 1.0f);
@@ -171,7 +176,7 @@ TEST(VoicingEq, FlatGainsLeaveTheHighPassAlone)
         EXPECT_EQ(rig.stage.bellGain(i), 1.0f);
 
     cdv::Svf highPass;
-    highPass.setCoefficients(std::tan(cdv::kPi * row[cdv::hpFreq] / rig.fs), 1.0f / 0.707f);
+    highPass.setCoefficients(std::tan(cdv::kPi * row[Column::hpFreq] / rig.fs), 1.0f / 0.707f);
     for (const float x : cdvtest::noise(24000, 0.5f))
     {
         highPass.process(x);
@@ -186,9 +191,9 @@ TEST(VoicingEq, EachVoicingsResponseAgreesWithItsColumns)
         {
             const cdv::VoicingRow& row = cdv::kPresets[p];
             for (const double f :
-                 {40.0, double(row[cdv::lowShelfFreq]), double(row[cdv::bell1Freq]),
-                  double(row[cdv::bell2Freq]), double(row[cdv::bell3Freq]),
-                  double(row[cdv::highShelfFreq]), 16000.0})
+                 {40.0, double(row[Column::lowShelfFreq]), double(row[Column::bell1Freq]),
+                  double(row[Column::bell2Freq]), double(row[Column::bell3Freq]),
+                  double(row[Column::highShelfFreq]), 16000.0})
             {
                 EqRig rig(row, fs);
                 const double measured =
@@ -202,13 +207,13 @@ TEST(VoicingEq, EachVoicingsResponseAgreesWithItsColumns)
 TEST(VoicingEq, BellQualityIsFlooredAtOneTwentieth)
 {
     cdv::VoicingRow row = cdv::kPresets[0];
-    row[cdv::bell1Q] = 0.01f;
-    row[cdv::bell2Q] = 0.0f;
+    row[Column::bell1Q] = 0.01f;
+    row[Column::bell2Q] = 0.0f;
     EqRig rig(row);
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_FLOAT_EQ(rig.stage.getState().bell[0].k[c], 20.0f);
         EXPECT_FLOAT_EQ(rig.stage.getState().bell[1].k[c], 20.0f);
-        EXPECT_FLOAT_EQ(rig.stage.getState().bell[2].k[c], 1.0f / row[cdv::bell3Q]);
+        EXPECT_FLOAT_EQ(rig.stage.getState().bell[2].k[c], 1.0f / row[Column::bell3Q]);
     }
 }

@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -6,11 +7,22 @@
 #include <cmath>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdv::SpatialReverb;
 using cdv::VoicingRow;
 
 namespace
 {
+
+// One sample through the reverb's slice call: dry and wet hold a sample per channel.
+void processSample(SpatialReverb& reverb, const float* dry, float* wet, int numChannels)
+{
+    const cdv::StereoSample out =
+        cdvtest::runSample(reverb, cdv::stereo(dry[0], dry[1]), numChannels);
+    wet[0] = out[0];
+    wet[1] = out[1];
+}
 
 // The reverb stage on its own, driven with any voicing row (also rows the table does not hold).
 struct ReverbRig
@@ -25,7 +37,7 @@ struct ReverbRig
     {
         reverb.prepare(fs);
         reverb.reset();
-        reverb.setVoicing(row.data());
+        reverb.setVoicing(row);
         tick(numChannels);
     }
 
@@ -34,7 +46,7 @@ struct ReverbRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.params = &params;
         ctx.numChannels = numChannels;
         reverb.controlTick(ctx);
@@ -49,7 +61,7 @@ struct ReverbRig
         {
             const float dry[2] = {inL[n], inR[n]};
             float wet[2] = {0.0f, 0.0f};
-            reverb.process(dry, wet, numChannels);
+            processSample(reverb, dry, wet, numChannels);
             out[0][n] = wet[0];
             out[1][n] = wet[1];
         }
@@ -57,12 +69,12 @@ struct ReverbRig
     }
 };
 
-VoicingRow withColumns(std::initializer_list<std::pair<int, float>> changes,
+VoicingRow withColumns(std::initializer_list<std::pair<Column, float>> changes,
                        const VoicingRow& base = cdv::kPresets[0])
 {
     VoicingRow row = base;
     for (const auto& c : changes)
-        row[static_cast<size_t>(c.first)] = c.second;
+        row[c.first] = c.second;
     return row;
 }
 
@@ -176,14 +188,14 @@ TEST(SpatialReverb, FirstArrivalIsPreDelayPlusShortestComb)
     };
     for (const Case& c : cases)
     {
-        ReverbRig rig(c.fs, withColumns({{cdv::preDelayMs, c.preDelayMs}}));
+        ReverbRig rig(c.fs, withColumns({{Column::preDelayMs, c.preDelayMs}}));
         int first[2] = {-1, -1};
         for (int n = 0; n < 2500; ++n)
         {
             const float x = n == 0 ? 1.0f : 0.0f;
             const float dry[2] = {x, x};
             float wet[2];
-            rig.reverb.process(dry, wet, 2);
+            processSample(rig.reverb, dry, wet, 2);
             for (int k = 0; k < 2; ++k)
                 if (first[k] < 0 && rig.reverb.getNetwork(k).reverbOut != 0.0f)
                     first[k] = n;
@@ -208,8 +220,8 @@ TEST(SpatialReverb, DecayAndDampingAreLimited)
     };
     for (const Case& c : cases)
     {
-        ReverbRig rig(44100.0f, withColumns({{cdv::reverbFeedback, c.size},
-                                             {cdv::reverbDamping, c.damping}}));
+        ReverbRig rig(44100.0f, withColumns({{Column::reverbFeedback, c.size},
+                                             {Column::reverbDamping, c.damping}}));
         EXPECT_FLOAT_EQ(rig.reverb.getCombFeedback(), c.feedback) << c.size;
         EXPECT_FLOAT_EQ(rig.reverb.getCombDamp(), c.damp) << c.damping;
     }
@@ -218,8 +230,8 @@ TEST(SpatialReverb, DecayAndDampingAreLimited)
     const auto input = cdvtest::noise(6000, 0.5f);
     const auto render = [&](float size, float damping)
     {
-        ReverbRig rig(44100.0f,
-                      withColumns({{cdv::reverbFeedback, size}, {cdv::reverbDamping, damping}}));
+        ReverbRig rig(44100.0f, withColumns({{Column::reverbFeedback, size},
+                                             {Column::reverbDamping, damping}}));
         return rig.run(input, input, 2)[0];
     };
     EXPECT_EQ(render(3.0f, -1.0f), render(1.0f, 0.0f));
@@ -252,15 +264,15 @@ TEST(SpatialReverb, WidthMatrix)
     const auto inL = cdvtest::noise(4000, 0.5f, 11u);
     const auto inR = cdvtest::noise(4000, 0.5f, 97u);
 
-    ReverbRig wide(48000.0f, withColumns({{cdv::reverbWidth, 1.0f}}));
+    ReverbRig wide(48000.0f, withColumns({{Column::reverbWidth, 1.0f}}));
     EXPECT_EQ(wide.reverb.getWidthCross(), 0.0f);
-    ReverbRig narrow(48000.0f, withColumns({{cdv::reverbWidth, 0.0f}}));
+    ReverbRig narrow(48000.0f, withColumns({{Column::reverbWidth, 0.0f}}));
     for (size_t n = 0; n < inL.size(); ++n)
     {
         const float dry[2] = {inL[n], inR[n]};
         float w[2], m[2];
-        wide.reverb.process(dry, w, 2);
-        narrow.reverb.process(dry, m, 2);
+        processSample(wide.reverb, dry, w, 2);
+        processSample(narrow.reverb, dry, m, 2);
         ASSERT_EQ(w[0], wide.reverb.getNetwork(0).reverbOut) << n;
         ASSERT_EQ(w[1], wide.reverb.getNetwork(1).reverbOut) << n;
         const float half =
@@ -275,7 +287,7 @@ TEST(SpatialReverb, WidthMatrix)
 TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
 {
     const auto in = cdvtest::noise(5000, 0.5f);
-    ReverbRig rig(48000.0f, withColumns({{cdv::reverbWidth, 1.0f}}));
+    ReverbRig rig(48000.0f, withColumns({{Column::reverbWidth, 1.0f}}));
     const auto out = rig.run(in, in, 2);
     EXPECT_NE(out[0], out[1]);
     EXPECT_GT(cdvtest::rms(out[0], 3000), 1e-4);
@@ -285,15 +297,16 @@ TEST(SpatialReverb, SameInputOnBothChannelsStillGivesTwoOutputs)
 TEST(SpatialReverb, MonoRunsChannelZeroAloneWithoutWidth)
 {
     // Width 0 would halve a stereo sum; mono must use the channel-0 network as it is.
-    ReverbRig rig(44100.0f, withColumns({{cdv::reverbWidth, 0.0f}}), 1);
+    ReverbRig rig(44100.0f, withColumns({{Column::reverbWidth, 0.0f}}), 1);
     const auto in = cdvtest::noise(4000, 0.5f);
     for (float x : in)
     {
         const float dry[2] = {x, 0.7f};
         float wet[2] = {0.0f, 123.0f};
-        rig.reverb.process(dry, wet, 1);
+        processSample(rig.reverb, dry, wet, 1);
         ASSERT_EQ(wet[0], rig.reverb.getNetwork(0).reverbOut);
-        ASSERT_EQ(wet[1], 123.0f);
+        // Nothing of the second input reaches the second lane.
+        ASSERT_EQ(wet[1], 0.0f);
     }
     EXPECT_GT(std::fabs(rig.reverb.getNetwork(0).reverbOut), 0.0f);
     EXPECT_TRUE(networkSilent(rig.reverb.getNetwork(1)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ControlContext.h"
+#include "engine/FilterPrimitives.h"
 #include "engine/Voicings.h"
 
 #include <cmath>
@@ -23,11 +24,12 @@ struct StageRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.quality = quality;
         ctx.aggression = aggression;
         ctx.leveler = leveler;
         ctx.numChannels = 2;
+        ctx.sampleSmoothCoef = cdv::rampCoef(cdv::kGainSmoothSeconds, fs);
         return ctx;
     }
 
@@ -41,6 +43,15 @@ struct StageRig
     float leveler = 0.0f;
     long sampleCount = 0;
 };
+
+// One sample of both channels through a stage's slice call.
+template <typename Stage>
+cdv::StereoSample runSample(Stage& stage, cdv::StereoSample x, int numChannels = 2)
+{
+    cdv::StereoSample out = cdv::splat(0.0f);
+    stage.processSlice({&x, &out, 1, numChannels});
+    return out;
+}
 
 // Plucked notes: a tone with instant onset and an exponential decay, one per onset time.
 inline std::vector<float> plucks(const std::vector<float>& onsetsSeconds, float seconds, float fs,

@@ -26,9 +26,8 @@ struct WidthRig : cdvtest::StageRig
         std::vector<float> side;
         for (float x : mono)
         {
-            float l = x, r = x;
-            stage.process(l, r);
-            side.push_back((l - r) / 2.0f);
+            const cdv::StereoSample y = cdvtest::runSample(stage, cdv::stereo(x, x));
+            side.push_back((y[0] - y[1]) / 2.0f);
         }
         return side;
     }
@@ -46,9 +45,8 @@ TEST(StereoWidth, KeepsTheSumOfTheChannels)
     const auto right = cdvtest::noise(48000, 0.7f, 2u);
     for (size_t n = 0; n < left.size(); ++n)
     {
-        float l = left[n], r = right[n];
-        rig.stage.process(l, r);
-        ASSERT_NEAR(l + r, left[n] + right[n], 1e-6f) << n;
+        const cdv::StereoSample y = cdvtest::runSample(rig.stage, cdv::stereo(left[n], right[n]));
+        ASSERT_NEAR(y[0] + y[1], left[n] + right[n], 1e-6f) << n;
     }
 }
 

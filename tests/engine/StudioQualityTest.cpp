@@ -19,7 +19,7 @@ struct QualityRig : cdvtest::StageRig
         quality = q;
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
 
     // A guitar averaging -18 dB with no leveler gain, and the given clean-up activity. The
@@ -35,7 +35,7 @@ struct QualityRig : cdvtest::StageRig
             if (tickDue())
                 stage.controlTick(context(), 0.0f, -18.0f, activity);
             const float r = right.empty() ? 0.0f : right[n];
-            out.push_back(stage.process(cdv::stereo(input[n], r))[read]);
+            out.push_back(cdvtest::runSample(stage, cdv::stereo(input[n], r))[read]);
         }
         return out;
     }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+using Column = cdv::VoicingColumn;
+
 using cdv::SwellGlideModulation;
 
 namespace
@@ -22,17 +24,15 @@ struct ModulationRig : cdvtest::StageRig
     {
         stage.prepare(fs);
         stage.reset();
-        stage.setVoicing(row.data());
+        stage.setVoicing(row);
     }
 
     // One sample on both channels, the way the frame runs it.
     void step(float& left, float& right)
     {
         if (tickDue())
-            stage.controlTick(context());
-        const SwellGlideModulation::Phases at = stage.advancePhases();
-        const cdv::StereoSample out =
-            stage.process(cdv::stereo(left, right), cdv::stereo(kGate, kGate), at);
+            stage.controlTick(context(), cdv::splat(kGate));
+        const cdv::StereoSample out = cdvtest::runSample(stage, cdv::stereo(left, right));
         left = out[0];
         right = out[1];
     }
@@ -95,10 +95,10 @@ TEST(SwellGlideModulation, RightChannelRunsTheStereoPhaseAhead)
     // Voicing 2 sweeps the right channel half a cycle apart: the same input leaves the two
     // channels different. Without the offset both channels run the very same arithmetic.
     const auto input = cdvtest::plucks({0.05f, 0.2f, 0.27f, 0.6f}, 1.0f, 48000.0f);
-    for (const float stereoPhase : {cdv::kPresets[2][cdv::modStereoPhase], 0.0f})
+    for (const float stereoPhase : {cdv::kPresets[2][Column::modStereoPhase], 0.0f})
     {
         cdv::VoicingRow row = cdv::kPresets[2];
-        row[cdv::modStereoPhase] = stereoPhase;
+        row[Column::modStereoPhase] = stereoPhase;
         ModulationRig rig(row);
         double diff = 0.0;
         for (float x : input)
@@ -205,11 +205,11 @@ TEST(SwellGlideModulation, DelayStaysInsideItsLine)
     for (const Case& c : {Case{1000.0f, -1}, Case{-50.0f, 1}, Case{1.0f, 48}})
     {
         cdv::VoicingRow row = cdv::kPresets[10];
-        row[cdv::modDelayMs] = c.baseDelayMs;
-        row[cdv::modDepthMs] = 0.0f;
-        row[cdv::modWet] = 1.0f;
-        row[cdv::modDry] = 0.0f;
-        row[cdv::modHighPassHz] = 20.0f;
+        row[Column::modDelayMs] = c.baseDelayMs;
+        row[Column::modDepthMs] = 0.0f;
+        row[Column::modWet] = 1.0f;
+        row[Column::modDry] = 0.0f;
+        row[Column::modHighPassHz] = 20.0f;
         ModulationRig rig(row);
         const int longest = rig.mod().mask - 4;
         const int expected = c.expectedDelay < 0 ? longest : c.expectedDelay;
@@ -228,10 +228,10 @@ TEST(SwellGlideModulation, DelayStaysInsideItsLine)
 
     // Extreme depth and rates on both oscillators: bounded, finite output.
     cdv::VoicingRow row = cdv::kPresets[6];
-    row[cdv::modDelayMs] = 20.0f;
-    row[cdv::modDepthMs] = 400.0f;
-    row[cdv::modRateHz] = 40.0f;
-    row[cdv::modRate2Hz] = 33.0f;
+    row[Column::modDelayMs] = 20.0f;
+    row[Column::modDepthMs] = 400.0f;
+    row[Column::modRateHz] = 40.0f;
+    row[Column::modRate2Hz] = 33.0f;
     ModulationRig rig(row);
     const auto input = cdvtest::noise(48000, 0.5f);
     for (float x : input)

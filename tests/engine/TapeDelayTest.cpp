@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -5,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+using Column = cdv::VoicingColumn;
 
 using cdv::TapeDelay;
 using cdv::VoicingRow;
@@ -15,19 +19,19 @@ namespace
 
 // A row whose feedback path is as transparent as the filters allow and without wow, so echo
 // positions and levels can be read off exactly.
-VoicingRow plainRow(std::initializer_list<std::pair<int, float>> changes = {})
+VoicingRow plainRow(std::initializer_list<std::pair<Column, float>> changes = {})
 {
     VoicingRow row = cdv::kPresets[0];
-    row[cdv::delayBeatsL] = 0.5f;
-    row[cdv::delayBeatsR] = 0.5f;
-    row[cdv::delayFeedback] = 0.5f;
-    row[cdv::pingPong] = 0.0f;
-    row[cdv::delayHighCutHz] = 1e6f; // limited to 0.45 fs
-    row[cdv::delayLowCutHz] = 0.0f;  // raised to 1 Hz
-    row[cdv::wowMs] = 0.0f;
-    row[cdv::tapeSaturation] = 0.0f;
+    row[Column::delayBeatsL] = 0.5f;
+    row[Column::delayBeatsR] = 0.5f;
+    row[Column::delayFeedback] = 0.5f;
+    row[Column::pingPong] = 0.0f;
+    row[Column::delayHighCutHz] = 1e6f; // limited to 0.45 fs
+    row[Column::delayLowCutHz] = 0.0f;  // raised to 1 Hz
+    row[Column::wowMs] = 0.0f;
+    row[Column::tapeSaturation] = 0.0f;
     for (const auto& c : changes)
-        row[static_cast<size_t>(c.first)] = c.second;
+        row[c.first] = c.second;
     return row;
 }
 
@@ -47,7 +51,7 @@ struct DelayRig
         params.bpm = bpm;
         delay.prepare(fs);
         delay.reset();
-        delay.setVoicing(row.data());
+        delay.setVoicing(row);
     }
 
     void tick()
@@ -55,7 +59,7 @@ struct DelayRig
         cdv::ControlContext ctx;
         ctx.fs = fs;
         ctx.dt = cdv::kSliceLength / fs;
-        ctx.voicing = row.data();
+        ctx.voicing = &row;
         ctx.params = &params;
         ctx.numChannels = numChannels;
         delay.controlTick(ctx);
@@ -69,8 +73,16 @@ struct DelayRig
             countdown = cdv::kSliceLength;
         }
         --countdown;
-        const float dry[2] = {inL, inR};
-        delay.process(dry, out, numChannels);
+        const cdv::StereoSample wet = cdvtest::runSample(delay, cdv::stereo(inL, inR), numChannels);
+        out[0] = wet[0];
+        out[1] = wet[1];
+    }
+
+    // A whole control interval in one call, as the frame runs it.
+    void slice(const cdv::StereoSample* in, cdv::StereoSample* out)
+    {
+        tick();
+        delay.processSlice({in, out, cdv::kSliceLength, numChannels});
     }
 
     // Feeds an impulse (per channel amplitudes) and then silence; returns the echoes.
@@ -167,8 +179,8 @@ TEST(TapeDelay, EchoTimesStayWithinTheirLimits)
     for (const Case& c : cases)
     {
         const float fs = 48000.0f;
-        DelayRig rig(fs, plainRow({{cdv::delayBeatsL, c.beats}, {cdv::delayBeatsR, c.beats}}), 2,
-                     c.bpm);
+        DelayRig rig(fs, plainRow({{Column::delayBeatsL, c.beats}, {Column::delayBeatsR, c.beats}}),
+                     2, c.bpm);
         const int expected = static_cast<int>(std::lround(c.seconds * fs));
         const auto out = rig.impulse(expected + 100, 1.0f, 1.0f);
         EXPECT_NEAR(rig.delay.getDelayTarget(0), c.seconds * fs, 0.02f) << c.bpm;
@@ -188,7 +200,7 @@ TEST(TapeDelay, FeedbackIsLimited)
     for (const Case& c :
          std::vector<Case>{{1.5f, 0.92f}, {0.92f, 0.92f}, {0.4f, 0.4f}, {-0.3f, 0.0f}})
     {
-        DelayRig rig(48000.0f, plainRow({{cdv::delayFeedback, c.column}}), 1);
+        DelayRig rig(48000.0f, plainRow({{Column::delayFeedback, c.column}}), 1);
         const auto out = rig.impulse(36100);
         EXPECT_FLOAT_EQ(rig.delay.getEchoFeedback(), c.feedback) << c.column;
         EXPECT_EQ(out[0][12001], 1.0f) << c.column;
@@ -223,7 +235,8 @@ TEST(TapeDelay, SaturationBlend)
     for (const float drive : {0.0f, 1.0f})
     {
         DelayRig rig(48000.0f,
-                     plainRow({{cdv::delayFeedback, 0.92f}, {cdv::tapeSaturation, drive}}), 1);
+                     plainRow({{Column::delayFeedback, 0.92f}, {Column::tapeSaturation, drive}}),
+                     1);
         std::vector<float> out;
         for (int n = 0; n < 26000; ++n)
         {
@@ -243,7 +256,7 @@ TEST(TapeDelay, SaturationBlend)
 
 TEST(TapeDelay, MonoUsesTheLeftLineAloneWithoutPingPong)
 {
-    const auto row = plainRow({{cdv::pingPong, 0.7f}, {cdv::delayBeatsR, 1.0f}});
+    const auto row = plainRow({{Column::pingPong, 0.7f}, {Column::delayBeatsR, 1.0f}});
     DelayRig stereo(48000.0f, row, 2);
     stereo.tick();
     EXPECT_FLOAT_EQ(stereo.delay.getPingPongMix(), 0.7f);
@@ -253,17 +266,77 @@ TEST(TapeDelay, MonoUsesTheLeftLineAloneWithoutPingPong)
     EXPECT_EQ(mono.delay.getPingPongMix(), 0.0f);
     EXPECT_EQ(out[0][12001], 1.0f);                   // no input attenuation
     EXPECT_NEAR(windowSum(out[0], 24002), 0.5, 3e-3); // fed back into its own line
-    const auto& right = mono.delay.getLine(1);
-    EXPECT_EQ(right.delayTime, 0.0f);
-    EXPECT_EQ(right.delayWrite, 0);
-    EXPECT_EQ(firstNonZero(right.delayBuf), -1);
+    // The second line runs beside the first on silence: nothing crosses over.
+    EXPECT_EQ(firstNonZero(mono.delay.getLine(1).delayBuf), -1);
+    EXPECT_EQ(firstNonZero(out[1]), -1);
+}
+
+TEST(TapeDelay, OnePathForMonoAndStereo)
+{
+    // A voicing with wow, saturation and ping-pong, through whole slices as the frame runs it.
+    // Stereo: the same as sample by sample, so the state carried from slice to slice is
+    // complete. Mono: the left line of a stereo run without ping-pong and with a silent right
+    // input, whatever the second lane of the input holds.
+    cdv::VoicingRow row = cdv::kPresets[6];
+    row[Column::delayFeedback] = 0.7f;
+    row[Column::wowMs] = 0.3f;
+    row[Column::tapeSaturation] = 0.5f;
+    row[Column::pingPong] = 0.6f;
+    const auto left = cdvtest::noise(48000, 0.5f, 3u);
+    const auto right = cdvtest::noise(48000, 0.5f, 4u);
+    constexpr int kLength = cdv::kSliceLength;
+    cdv::StereoSample in[kLength], out[kLength];
+
+    DelayRig bySlice(48000.0f, row, 2), bySample(48000.0f, row, 2);
+    double stereoEnergy = 0.0;
+    for (size_t pos = 0; pos + kLength <= left.size(); pos += kLength)
+    {
+        for (int i = 0; i < kLength; ++i)
+            in[i] = cdv::stereo(left[pos + size_t(i)], right[pos + size_t(i)]);
+        bySlice.slice(in, out);
+        for (int i = 0; i < kLength; ++i)
+        {
+            float expected[2];
+            bySample.step(in[i][0], in[i][1], expected);
+            ASSERT_EQ(out[i][0], expected[0]) << pos + size_t(i);
+            ASSERT_EQ(out[i][1], expected[1]) << pos + size_t(i);
+            stereoEnergy += double(out[i][1]) * out[i][1];
+        }
+    }
+    EXPECT_GT(stereoEnergy, 1.0); // the comparisons above were of echoes, not of silence
+
+    cdv::VoicingRow straight = row;
+    straight[Column::pingPong] = 0.0f;
+    for (const float secondLane : {0.0f, 0.9f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        DelayRig mono(48000.0f, row, 1), reference(48000.0f, straight, 2);
+        cdv::StereoSample expected[kLength];
+        cdv::StereoSample silentRight[kLength];
+        double energy = 0.0;
+        for (size_t pos = 0; pos + kLength <= left.size(); pos += kLength)
+        {
+            for (int i = 0; i < kLength; ++i)
+            {
+                in[i] = cdv::stereo(left[pos + size_t(i)], secondLane);
+                silentRight[i] = cdv::stereo(left[pos + size_t(i)], 0.0f);
+            }
+            mono.slice(in, out);
+            reference.slice(silentRight, expected);
+            for (int i = 0; i < kLength; ++i)
+            {
+                ASSERT_EQ(out[i][0], expected[i][0]) << secondLane << " " << pos + size_t(i);
+                energy += double(out[i][0]) * out[i][0];
+            }
+        }
+        EXPECT_GT(energy, 1.0) << secondLane;
+    }
 }
 
 TEST(TapeDelay, FullPingPongFeedsEachLineOnlyFromTheOther)
 {
     // Left 6000 samples, right 9000: each echo is heard one sample after its time.
-    const auto row =
-        plainRow({{cdv::delayBeatsL, 0.25f}, {cdv::delayBeatsR, 0.375f}, {cdv::pingPong, 1.0f}});
+    const auto row = plainRow(
+        {{Column::delayBeatsL, 0.25f}, {Column::delayBeatsR, 0.375f}, {Column::pingPong, 1.0f}});
     {
         DelayRig rig(48000.0f, row, 2);
         const auto out = rig.impulse(21100, 1.0f, 0.0f);
@@ -287,7 +360,7 @@ TEST(TapeDelay, WowShiftsTheTwoSidesInOppositeDirections)
 {
     // 0.25 ms of wow at 48 kHz is 12 samples; 0.25 s in, both oscillators push the left read
     // later and the right read earlier.
-    DelayRig rig(48000.0f, plainRow({{cdv::wowMs, 0.25f}}), 2);
+    DelayRig rig(48000.0f, plainRow({{Column::wowMs, 0.25f}}), 2);
     const auto out = rig.impulse(12200, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(rig.delay.getWowDepth(), 12.0f);
     const int left = static_cast<int>(peakIndex(out[0], 11900, 12200));
@@ -299,7 +372,7 @@ TEST(TapeDelay, WowShiftsTheTwoSidesInOppositeDirections)
 
 TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
 {
-    DelayRig rig(48000.0f, plainRow({{cdv::wowMs, 0.1f}}), 2);
+    DelayRig rig(48000.0f, plainRow({{Column::wowMs, 0.1f}}), 2);
     const auto noise = cdvtest::noise(20000, 0.5f);
     for (float x : noise)
     {
@@ -314,7 +387,7 @@ TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
     rig.delay.clear();
     EXPECT_EQ(rig.delay.getWowPhase(0), phase); // only a reset restarts the oscillators
     rig.params.bpm = 60.0;
-    rig.row[cdv::wowMs] = 0.0f;
+    rig.row[Column::wowMs] = 0.0f;
     rig.countdown = 0;
 
     // Silence first: none of the old repeats come back.

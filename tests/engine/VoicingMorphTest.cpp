@@ -1,3 +1,4 @@
+#include "StageRig.h"
 #include "TestSignals.h"
 #include "engine/GuitarEngine.h"
 
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using Column = cdv::VoicingColumn;
 
 namespace
 {
@@ -41,18 +44,19 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     tamer.reset();
     eq.reset();
     const cdv::VoicingRow& from = cdv::kPresets[0];
-    cleanup.setVoicing(from.data());
-    tamer.setVoicing(from.data());
-    eq.setVoicing(from.data());
+    cleanup.setVoicing(from);
+    tamer.setVoicing(from);
+    eq.setVoicing(from);
     cdv::ControlContext ctx;
     ctx.fs = fs;
-    ctx.voicing = from.data();
+    ctx.voicing = &from;
     ctx.ns1 = 1.0f;
     ctx.leveler = 1.0f;
     cleanup.controlTick(ctx);
     tamer.controlTick(ctx);
     for (const float x : cdvtest::noise(4800, 0.3f))
-        eq.process(tamer.process(cleanup.process(cdv::stereo(x, 0.0f))));
+        cdvtest::runSample(
+            eq, cdvtest::runSample(tamer, cdvtest::runSample(cleanup, cdv::stereo(x, 0.0f))));
 
     const auto states = [&]()
     {
@@ -71,12 +75,12 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     };
     const auto before = states();
     const cdv::VoicingRow& to = cdv::kPresets[8];
-    cleanup.setVoicing(to.data());
-    tamer.setVoicing(to.data());
-    eq.setVoicing(to.data());
+    cleanup.setVoicing(to);
+    tamer.setVoicing(to);
+    eq.setVoicing(to);
     EXPECT_EQ(states(), before);
     EXPECT_NE(eq.getState().highPass.g[0],
-              std::tan(cdv::kPi * from[cdv::hpFreq] / fs)); // and they did change
+              std::tan(cdv::kPi * from[Column::hpFreq] / fs)); // and they did change
 }
 
 TEST(VoicingMorph, PresetChangeMovesTheFiltersWithoutAClick)

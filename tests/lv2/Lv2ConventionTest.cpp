@@ -5,7 +5,7 @@
 
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "processor/PresetNames.h"
+#include "engine/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -234,7 +234,7 @@ TEST(Lv2Convention, PortsAreDescribedFromTheParameterTable)
             {
                 std::map<float, std::string> expected;
                 for (int i = 0; i < cdv::kNumPresets; ++i)
-                    expected[float(i)] = cdv::kPresetNames[i];
+                    expected[float(i)] = cdv::kPresetNames[size_t(i)];
                 EXPECT_EQ(scalePointLabels(plugin, port), expected);
             }
         }

@@ -81,7 +81,7 @@ TEST(TempoWithoutHost, TheHostsTempoWinsAndTheFallbackFillsIn)
         double expectedBpm;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, false, cdv::kDefaultBpm},
+        {std::nullopt, std::nullopt, false, cdv::kFallbackBpm},
         {90.0, std::nullopt, false, 90.0},
         {90.0, std::nullopt, true, 90.0},
         {90.0, 150.0, true, 150.0},
@@ -116,19 +116,19 @@ TEST(TempoWithoutHost, StaysInTheRangeTheDelayFollows)
     const Case cases[] = {
         {96.5, 96.5},
         {nan, 96.5}, // ignored: the tempo before stays
-        {cdv::kMinBpm, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
-        {cdv::kMaxBpm, std::nextafter(cdv::kMaxBpm, cdv::kMinBpm)},
-        {5.0, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
-        {-inf, std::nextafter(cdv::kMinBpm, cdv::kMaxBpm)},
-        {inf, std::nextafter(cdv::kMaxBpm, cdv::kMinBpm)},
+        {cdv::kSlowestBpm, std::nextafter(cdv::kSlowestBpm, cdv::kFastestBpm)},
+        {cdv::kFastestBpm, std::nextafter(cdv::kFastestBpm, cdv::kSlowestBpm)},
+        {5.0, std::nextafter(cdv::kSlowestBpm, cdv::kFastestBpm)},
+        {-inf, std::nextafter(cdv::kSlowestBpm, cdv::kFastestBpm)},
+        {inf, std::nextafter(cdv::kFastestBpm, cdv::kSlowestBpm)},
     };
     CindervaleAudioProcessor p;
-    EXPECT_EQ(p.getTempoWithoutHost(), cdv::kDefaultBpm);
+    EXPECT_EQ(p.getTempoWithoutHost(), cdv::kFallbackBpm);
     for (const auto& c : cases)
     {
         p.setTempoWithoutHost(c.set);
         EXPECT_EQ(p.getTempoWithoutHost(), c.expected) << c.set;
-        EXPECT_TRUE(cdv::isFollowedTempo(p.getTempoWithoutHost())) << c.set;
+        EXPECT_TRUE(cdv::followsTempo(p.getTempoWithoutHost())) << c.set;
     }
 }
 

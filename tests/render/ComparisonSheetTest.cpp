@@ -2,9 +2,9 @@
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
 #include "RenderTestSupport.h"
+#include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <gtest/gtest.h>
 

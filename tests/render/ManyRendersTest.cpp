@@ -3,7 +3,7 @@
 #include "LoudnessMeter.h"
 #include "OutputNames.h"
 #include "RenderTestSupport.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
 

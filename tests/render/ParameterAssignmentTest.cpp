@@ -1,6 +1,6 @@
 #include "ParameterAssignment.h"
 #include "processor/CindervaleAudioProcessor.h"
-#include "processor/PresetNames.h"
+#include "engine/Voicings.h"
 
 #include <gtest/gtest.h>
 

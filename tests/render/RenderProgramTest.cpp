@@ -1,8 +1,8 @@
 // The built cindervale-render program, run as a user would.
 #include "RenderTestSupport.h"
+#include "engine/Voicings.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
-#include "processor/PresetNames.h"
 
 #include <gtest/gtest.h>
 

@@ -155,9 +155,11 @@ TEST(HostedVst3Realtime, BlocksDoNothingBeyondTheFrameworksShare)
         auto plugin = loadPlugin(error);
         ASSERT_NE(plugin, nullptr) << error;
         // The eleven, then the factory programs' program-change parameter, which no sweep moves.
-        ASSERT_EQ(plugin->getParameters().size(), cdvtest::rt::kParamCount + 1);
-        EXPECT_EQ(plugin->getParameters()[cdvtest::rt::kPreset]->getName(64), "Preset");
-        EXPECT_EQ(plugin->getParameters()[cdvtest::rt::kDelayOn]->getName(64), "Delay On");
+        ASSERT_EQ(plugin->getParameters().size(), cdv::kNumParameters + 1);
+        EXPECT_EQ(plugin->getParameters()[static_cast<int>(cdv::Parameter::preset)]->getName(64),
+                  "Preset");
+        EXPECT_EQ(plugin->getParameters()[static_cast<int>(cdv::Parameter::delayOn)]->getName(64),
+                  "Delay On");
 
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add(layoutCase.in);

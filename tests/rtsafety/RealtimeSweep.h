@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealtimeShim.h"
+#include "engine/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,24 +17,7 @@
 // processBlock call allocates, frees and locks on the calling thread.
 namespace cdvtest::rt
 {
-// Parameter indices in host order.
-enum ParamIndex
-{
-    kPreset = 0,
-    kBypass,
-    kNs1,
-    kQuality,
-    kAggression,
-    kLeveler,
-    kOutput,
-    kReverbMix,
-    kReverbOn,
-    kDelayMix,
-    kDelayOn,
-    kParamCount
-};
-
-inline constexpr int kVoicings = 12;
+inline constexpr int kVoicings = cdv::kNumPresets;
 inline constexpr int kPreparedBlock = 512;
 // Full blocks mixed with odd and tiny ones; long enough (about 150 ms at 48 kHz) for the
 // bypass fade to finish and a switched-off effect to be cleared.
@@ -88,9 +72,10 @@ struct SteadyPlayHead : juce::AudioPlayHead
     }
 };
 
-inline void setNormalised(juce::AudioProcessor& proc, int index, float normalised)
+// The parameters are in the table's order, in ours and in a hosted instance alike.
+inline void setNormalised(juce::AudioProcessor& proc, cdv::Parameter parameter, float normalised)
 {
-    proc.getParameters()[index]->setValueNotifyingHost(normalised);
+    proc.getParameters()[static_cast<int>(parameter)]->setValueNotifyingHost(normalised);
 }
 
 // Deterministic guitar-like input: a plucked partial stack over a little noise.
@@ -129,15 +114,16 @@ SweepReport sweepVoicingsAndSwitches(juce::AudioProcessor& proc, int inputChanne
     for (int preset = 0; preset < kVoicings; ++preset)
         for (int combo = 0; combo < 8; ++combo)
         {
-            setNormalised(proc, kPreset, float(preset) / float(kVoicings - 1));
-            setNormalised(proc, kReverbOn, (combo & 1) ? 1.0f : 0.0f);
-            setNormalised(proc, kDelayOn, (combo & 2) ? 1.0f : 0.0f);
-            setNormalised(proc, kBypass, (combo & 4) ? 1.0f : 0.0f);
+            setNormalised(proc, cdv::Parameter::preset, float(preset) / float(kVoicings - 1));
+            setNormalised(proc, cdv::Parameter::reverbOn, (combo & 1) ? 1.0f : 0.0f);
+            setNormalised(proc, cdv::Parameter::delayOn, (combo & 2) ? 1.0f : 0.0f);
+            setNormalised(proc, cdv::Parameter::bypass, (combo & 4) ? 1.0f : 0.0f);
             // Macros away from their defaults, different for every voicing.
-            setNormalised(proc, kNs1, float((preset * 37) % 101) / 100.0f);
-            setNormalised(proc, kQuality, float((preset * 53 + 20) % 101) / 100.0f);
-            setNormalised(proc, kAggression, float((preset * 29 + 70) % 101) / 100.0f);
-            setNormalised(proc, kLeveler, float((preset * 41 + 10) % 101) / 100.0f);
+            setNormalised(proc, cdv::Parameter::ns1, float((preset * 37) % 101) / 100.0f);
+            setNormalised(proc, cdv::Parameter::quality, float((preset * 53 + 20) % 101) / 100.0f);
+            setNormalised(proc, cdv::Parameter::aggression,
+                          float((preset * 29 + 70) % 101) / 100.0f);
+            setNormalised(proc, cdv::Parameter::leveler, float((preset * 41 + 10) % 101) / 100.0f);
             flush();
 
             for (int r = 0; r < kPatternRepeats; ++r)

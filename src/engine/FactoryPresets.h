@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ParameterTable.h"
+#include "Voicings.h"
+
+#include <string>
+
+// The twelve voicings as the factory presets hosts list, one per voicing.
+namespace cdv
+{
+// A voicing as the editor's voicing box lists it, numbered from 1, and as hosts list its
+// factory preset: "1.  Classic Acoustic".
+inline std::string voicingLabel(int voicing)
+{
+    return std::to_string(voicing + 1) + ".  " + kPresetNames[static_cast<std::size_t>(voicing)];
+}
+
+// What a voicing's factory preset sets a parameter to, in the parameter's own units: the
+// voicing, the clean-up its AUTO-TARGET recommends, every other parameter's default.
+inline float factoryPresetValue(const ParameterInfo& parameter, int voicing)
+{
+    if (parameter.parameter == Parameter::preset)
+        return static_cast<float>(voicing);
+    if (parameter.parameter == Parameter::ns1)
+        return autoNs1Percent(voicing);
+    return parameter.defaultValue;
+}
+} // namespace cdv
