@@ -20,21 +20,8 @@ done
 mkdir -p "$out"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv-tempo.XXXXXX")
-source "$here/../shell/harness.sh"
-cleanup() {
-    local status=$?
-    stop_started
-    if [ "$status" -ne 0 ]; then
-        for log in "$work"/*.log; do
-            [ -f "$log" ] || continue
-            echo "---- $(basename "$log") (last lines)"
-            tail -n 20 "$log"
-        done
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
+source "$here/../support/harness.sh"
+trap end_of_test EXIT
 trap 'exit 130' INT TERM HUP
 
 # A private home (lilv also searches ~/.lv2), only the build's bundle, no display needed.

@@ -11,7 +11,11 @@ switch and the spatial panel lie inside the visible window, that the bands besid
 interface show the panel background, and that the BYPASS switch is lit (amber) exactly when
 bypass is on. Prints the screen point at the centre of the BYPASS switch on success.
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppm import read_ppm  # noqa: E402
 
 CYAN, VIOLET, GREEN, AMBER = (0x22, 0xE3, 0xFF), (0x8F, 0x5C, 0xFF), (0x1F, 0xE3, 0x9A), (0xFF, 0xB5, 0x47)
 # Background gradient ends (top, bottom).
@@ -23,27 +27,6 @@ AUTO = (34, 548, 178, 32)
 PANELS = {"clean": ((18, 94, 210, 506), CYAN),
           "enhance": ((242, 94, 498, 506), VIOLET),
           "spatial": ((754, 94, 288, 506), GREEN)}
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        raise SystemExit("not an 8-bit binary PPM: " + path)
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:pos + 1 + width * height * 3]
 
 
 def rect(text):

@@ -28,23 +28,9 @@ rm -f "$out"/jalv-failed-*.log
 
 # Everything this run creates lives here; nothing is shared with other runs.
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-jalv.XXXXXX")
-source "$here/../shell/harness.sh"
-cleanup() {
-    local status=$?
-    stop_started
-    if [ "$status" -ne 0 ]; then
-        # Kept beside the screenshots for a look at what went wrong.
-        for log in "$work"/*.log; do
-            [ -f "$log" ] || continue
-            cp "$log" "$out/jalv-failed-$(basename "$log")"
-            echo "---- $(basename "$log") (last lines; whole log in $out)"
-            tail -n 20 "$log"
-        done
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
+source "$here/../support/harness.sh"
+failed_logs_prefix="$out/jalv-failed-"
+trap end_of_test EXIT
 trap 'exit 130' INT TERM HUP
 
 # A private home: lilv would also search ~/.lv2, GTK and JACK keep settings there.

@@ -2,32 +2,16 @@
 """Finds the Standalone's audio notice strip in a screenshot (binary PPM): prints its bounds
 "left top right bottom" (inclusive) and exits 0, or exits 1 when the screenshot shows none.
 The strip is the only area in the notice's colour; anti-aliased text inside it is not."""
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ppm import read_ppm  # noqa: E402
 
 NOTICE = (0xF2, 0xC9, 0x4C)
 # A strip across a window at least 700 px wide and over 20 px tall; any smaller patch of
 # that colour is something else.
 MIN_PIXELS = 700 * 20
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        sys.exit("not an 8-bit binary PPM: %s" % path)
-    return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
 def main(path):

@@ -4,25 +4,11 @@
 # On failure the logs in the work folder are copied to $out as standalone-<test>-failed-*.log.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-standalone.XXXXXX")
-# shellcheck source=../shell/harness.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../shell/harness.sh"
+# shellcheck source=../support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-session_cleanup() {
-    local status=$?
-    # Clients first, then the audio server, then the display.
-    stop_started
-    if [ "$status" -ne 0 ]; then
-        for log in "$work"/*.log; do
-            [ -f "$log" ] || continue
-            cp "$log" "$out/standalone-$test_name-failed-$(basename "$log")"
-            echo "---- $(basename "$log") (last lines; whole log in $out)"
-            tail -n 20 "$log"
-        done
-    fi
-    rm -rf "$work"
-    exit "$status"
-}
-trap session_cleanup EXIT
+failed_logs_prefix="$out/standalone-$test_name-failed-"
+trap end_of_test EXIT
 trap 'exit 130' INT TERM HUP
 
 require_tools() {

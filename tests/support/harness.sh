@@ -19,6 +19,28 @@ stop_started() {
     pids=()
 }
 
+# The EXIT trap of a test: stops what it started, shows the last lines of each log in the
+# work folder when the test failed (and copies them to $failed_logs_prefix<log name> when that
+# is set), and removes the work folder.
+end_of_test() {
+    local status=$? log
+    stop_started
+    if [ "$status" -ne 0 ]; then
+        for log in "$work"/*.log; do
+            [ -f "$log" ] || continue
+            if [ -n "${failed_logs_prefix:-}" ]; then
+                cp "$log" "$failed_logs_prefix$(basename "$log")"
+                echo "---- $(basename "$log") (last lines; whole log at $failed_logs_prefix$(basename "$log"))"
+            else
+                echo "---- $(basename "$log") (last lines)"
+            fi
+            tail -n 20 "$log"
+        done
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1
