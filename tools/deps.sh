@@ -15,7 +15,7 @@ packages=(
     jalv jackd2 xdotool python3
     clang-14 libclang-rt-14-dev
     valgrind
-    ardour
+    ardour audacity
 )
 
 missing=()
