@@ -1,6 +1,7 @@
 #include "Lv2Ui.h"
 
 #include "Lv2EventLoop.h"
+#include "Lv2HostWindow.h"
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
 
@@ -134,7 +135,8 @@ class EmbeddedEditor final : public juce::Component, private juce::ComponentList
 public:
     EmbeddedEditor(CindervaleAudioProcessor& processorIn, void* parent,
                    const LV2UI_Resize* resizeIn)
-        : processor(processorIn), resize(resizeIn), editor(processor.createEditorIfNeeded())
+        : processor(processorIn), hostWindow(parent), resize(resizeIn),
+          editor(processor.createEditorIfNeeded())
     {
         setOpaque(true);
         if (editor == nullptr)
@@ -167,6 +169,27 @@ public:
         return 0;
     }
 
+    // The host's window is the room the host gives the editor. Some hosts size it without a word
+    // to the editor, and a host's sizing can reach the windowing system before the editor's own
+    // first sizing does, which then wins and leaves the editor larger than the window, cropped.
+    // So the editor takes the window's size whenever it differs; a window smaller than the
+    // editor's minimum is one the host has not sized for it yet.
+    void followHostWindow()
+    {
+        const auto room = hostWindowSize(hostWindow);
+        if (!room || editor == nullptr)
+            return;
+        const auto* peer = getPeer();
+        const double scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+        const int width = juce::roundToInt(room->width / scale);
+        const int height = juce::roundToInt(room->height / scale);
+        if (const auto* limits = editor->getConstrainer())
+            if (width < limits->getMinimumWidth() || height < limits->getMinimumHeight())
+                return;
+        if (width != getWidth() || height != getHeight())
+            hostResized(width, height);
+    }
+
     void resized() override
     {
         if (editor == nullptr)
@@ -192,6 +215,7 @@ private:
     }
 
     CindervaleAudioProcessor& processor;
+    void* hostWindow;
     const LV2UI_Resize* resize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostSizing = false;
@@ -250,7 +274,9 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle)
 {
-    static_cast<UiInstance*>(handle)->loop.dispatchPending();
+    auto* ui = static_cast<UiInstance*>(handle);
+    ui->loop.dispatchPending();
+    ui->window->followHostWindow();
     return 0;
 }
 
