@@ -312,13 +312,23 @@ class Audacity:
                                capture_output=True, text=True)
         return found.returncode == 0 and found.stdout.strip() != ""
 
+    def register_plugins(self, uris):
+        """A first start: Audacity scans the plug-ins it has not seen (in scanner processes of
+        its own, which re-create the script pipe) and only then opens its window."""
+        self.start("first-start")
+        self.wait_for("the plug-in scan and Audacity's window", self.main_window_shown, 600)
+        self.wait_for("the scanner processes to end", lambda: not self.children(), 60)
+        self.wait_for("the plug-ins in the registry", lambda: self.registered(uris), 60)
+        self.stop()
+
     def registered(self, uris):
         path = os.path.join(self.config, "pluginregistry.cfg")
         if not os.path.exists(path):
             return False
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
-        return all(re.search(r"^Path=%s\n" % re.escape(u), text, re.M) for u in uris)
+        # The scan lists a plug-in by path first and fills in its name once it has loaded it.
+        return all(re.search(r"^Path=%s\nSymbol=.+$" % re.escape(u), text, re.M) for u in uris)
 
     def wait_for(self, what, test, seconds):
         deadline = time.time() + seconds
@@ -468,12 +478,7 @@ def run(audacity, work, bundle, library, args):
     audacity.start_display()
     log("display %s, %s /tmp" % (audacity.env["DISPLAY"],
                                   "private" if audacity.namespace else "shared"))
-    # First start: Audacity registers the plug-ins (in scanner processes of its own).
-    audacity.start("first-start")
-    audacity.wait_for("the plug-ins' registration",
-                      lambda: audacity.registered([STEREO_URI, MONO_URI]), 180)
-    audacity.wait_for("the end of the plug-in scan", lambda: not audacity.children(), 60)
-    audacity.stop()
+    audacity.register_plugins([STEREO_URI, MONO_URI])
     with open(os.path.join(audacity.config, "pluginregistry.cfg"), encoding="utf-8") as f:
         registry = f.read()
     entries = {}
