@@ -182,7 +182,10 @@ class Audacity:
         os.chmod(os.path.join(work, "run"), 0o700)
         self.xvfb = None
         self.process = None
-        self.namespace = self._can_unshare()
+        # A /tmp of Audacity's own would hide this run's folder if that lived in /tmp.
+        real_work = os.path.realpath(work)
+        self.namespace = (not (real_work + "/").startswith(os.path.realpath("/tmp") + "/")
+                          and self._can_unshare())
         tmp = self.private_tmp if self.namespace else "/tmp"
         uid = os.getuid()
         self.to_pipe = os.path.join(tmp, "audacity_script_pipe.to.%d" % uid)
@@ -196,6 +199,8 @@ class Audacity:
                         XDG_RUNTIME_DIR=os.path.join(work, "run"),
                         # Audacity adds ~/.lv2 (private here) and the system folders after it.
                         LV2_PATH=os.path.dirname(bundle), NO_AT_BRIDGE="1",
+                        # Audacity's own temporary files stay in this run's folder too.
+                        TMPDIR=self.private_tmp,
                         GSETTINGS_BACKEND="memory", GDK_BACKEND="x11")
         self._write_config()
 
@@ -284,6 +289,11 @@ class Audacity:
 
     def close(self):
         self.stop()
+        if not self.namespace:
+            # A stopped Audacity leaves its pipes in the shared /tmp.
+            for pipe in (self.to_pipe, self.from_pipe):
+                if os.path.exists(pipe):
+                    os.unlink(pipe)
         if self.xvfb is not None:
             self.xvfb.terminate()
             try:
@@ -434,7 +444,11 @@ def main():
             fail("%s is missing (tools/deps.sh installs it)" % tool)
     os.makedirs(args.artefacts, exist_ok=True)
 
-    work = tempfile.mkdtemp(prefix="cindervale-audacity.")
+    # Temporary files live in the build tree (ctest's TMPDIR, else beside the artefacts).
+    base = os.environ.get("TMPDIR") or os.path.join(
+        os.path.dirname(os.path.abspath(args.artefacts)), "test-tmp")
+    os.makedirs(base, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="cindervale-audacity.", dir=base)
     audacity = Audacity(work, bundle, args.audacity)
     try:
         run(audacity, work, bundle, library, args)
@@ -509,7 +523,6 @@ def run(audacity, work, bundle, library, args):
             fail("%s is not in Audacity's menus" % name)
     log("menus: Cindervale... and Cindervale Mono... listed")
 
-    worst = 0.0
     for title, command, uri, channels, preset, settings in cases:
         take_path, take = takes[channels]
         audacity.must("SelectAll:")
@@ -558,7 +571,6 @@ def run(audacity, work, bundle, library, args):
                "-inf dB" if peak == 0 else "%.1f dB" % (20 * math.log10(peak)), level))
         if changed < 1e-3:
             fail("%s: the selection came back unprocessed" % title)
-        worst = max(worst, peak)
         if peak != 0.0:
             shutil.copy(out, args.artefacts)
             shutil.copy(expected_path, args.artefacts)
