@@ -170,10 +170,9 @@ public:
     }
 
     // The host's window is the room the host gives the editor. Some hosts size it without a word
-    // to the editor, and a host's sizing can reach the windowing system before the editor's own
-    // first sizing does, which then wins and leaves the editor larger than the window, cropped.
-    // So the editor takes the window's size whenever it differs; a window smaller than the
-    // editor's minimum is one the host has not sized for it yet.
+    // to the editor (Audacity, through suil, gives it the editor's minimum size while the editor
+    // stays at its own, cropped), so the editor takes the window's size whenever it differs. A
+    // window smaller than the editor's minimum is one the host has not sized for it yet.
     void followHostWindow()
     {
         const auto room = hostWindowSize(hostWindow);
