@@ -28,7 +28,7 @@ test_tools=(
     jalv jackd2 xdotool python3
     clang-14 libclang-rt-14-dev
     valgrind
-    ardour
+    ardour audacity
     lintian
 )
 

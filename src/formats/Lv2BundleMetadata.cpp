@@ -7,9 +7,9 @@
 #include "formats/Lv2Layout.h"
 #include "formats/Lv2Turtle.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "engine/FactoryPresets.h"
 
 #include <cstdio>
 #include <cstdlib>

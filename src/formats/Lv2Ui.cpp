@@ -2,6 +2,7 @@
 
 #include "Lv2EventLoop.h"
 #include "Lv2Features.h"
+#include "Lv2HostWindow.h"
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
 
@@ -127,7 +128,8 @@ class EmbeddedEditor final : public juce::Component, private juce::ComponentList
 public:
     EmbeddedEditor(CindervaleAudioProcessor& processorIn, void* parent,
                    const LV2UI_Resize* resizeIn)
-        : processor(processorIn), resize(resizeIn), editor(processor.createEditorIfNeeded())
+        : processor(processorIn), hostWindow(parent), resize(resizeIn),
+          editor(processor.createEditorIfNeeded())
     {
         setOpaque(true);
         if (editor == nullptr)
@@ -160,6 +162,26 @@ public:
         return 0;
     }
 
+    // The host's window is the room the host gives the editor. Some hosts size it without a word
+    // to the editor (Audacity, through suil, gives it the editor's minimum size while the editor
+    // stays at its own, cropped), so the editor takes the window's size whenever it differs. A
+    // window smaller than the editor's minimum is one the host has not sized for it yet.
+    void followHostWindow()
+    {
+        const auto room = hostWindowSize(hostWindow);
+        if (!room || editor == nullptr)
+            return;
+        const auto* peer = getPeer();
+        const double scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
+        const int width = juce::roundToInt(room->width / scale);
+        const int height = juce::roundToInt(room->height / scale);
+        if (const auto* limits = editor->getConstrainer())
+            if (width < limits->getMinimumWidth() || height < limits->getMinimumHeight())
+                return;
+        if (width != getWidth() || height != getHeight())
+            hostResized(width, height);
+    }
+
     void resized() override
     {
         if (editor == nullptr)
@@ -185,6 +207,7 @@ private:
     }
 
     CindervaleAudioProcessor& processor;
+    void* hostWindow;
     const LV2UI_Resize* resize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostSizing = false;
@@ -202,8 +225,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    auto* dsp =
-        static_cast<Instance*>(featureData(features, LV2_INSTANCE_ACCESS_URI));
+    auto* dsp = static_cast<Instance*>(featureData(features, LV2_INSTANCE_ACCESS_URI));
     void* parent = featureData(features, LV2_UI__parent);
     if (dsp == nullptr || parent == nullptr || widget == nullptr)
         return nullptr; // the editor works on the plug-in instance, inside the host's window
@@ -243,7 +265,9 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 
 int idle(LV2UI_Handle handle)
 {
-    static_cast<UiInstance*>(handle)->loop.dispatchPending();
+    auto* ui = static_cast<UiInstance*>(handle);
+    ui->loop.dispatchPending();
+    ui->window->followHostWindow();
     return 0;
 }
 

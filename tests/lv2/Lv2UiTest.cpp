@@ -243,3 +243,29 @@ TEST_F(Lv2UiTest, TheEditorFollowsPortValuesTheHostShows)
     EXPECT_FALSE(EditorTestAccess::toggle(*editor, "reverb_on").getToggleState());
     EXPECT_TRUE(host.calls.empty());
 }
+
+// The host sizes its window without a word to the editor, as a host's toolkit does when it lays
+// out its dialog (Audacity gives the window the editor's minimum size): the editor takes the
+// window's size, so it is never cropped by the window nor short of it. A window smaller than
+// the editor's minimum is one the host has not sized for the editor yet: the editor keeps its
+// size.
+TEST_F(Lv2UiTest, TheEditorTakesTheSizeTheHostGivesItsWindow)
+{
+    const struct
+    {
+        int width;
+        int height;
+        bool taken;
+    } cases[] = {{795, 480, true}, {1400, 900, true}, {1060, 640, true}, {300, 200, false}};
+    for (const auto& c : cases)
+    {
+        const auto before = editor->getTopLevelComponent()->getBounds();
+        XResizeWindow(display, parent, unsigned(c.width), unsigned(c.height));
+        pump(10);
+        const auto expected = c.taken ? juce::Rectangle<int>(c.width, c.height) : before;
+        EXPECT_EQ(editor->getTopLevelComponent()->getBounds(), expected)
+            << "host window " << c.width << "x" << c.height;
+        EXPECT_EQ(editor->getBounds().getWidth(), expected.getWidth());
+        EXPECT_EQ(editor->getBounds().getHeight(), expected.getHeight());
+    }
+}
