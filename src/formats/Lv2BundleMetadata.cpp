@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -343,6 +344,9 @@ int main(int argc, char** argv)
     if (argc != 3)
         fail("usage: lv2_bundle_metadata <bundle folder> <library file name>");
     bundle = argv[1];
+    // The metadata may be written before the library is linked into the bundle.
+    std::error_code error;
+    std::filesystem::create_directories(bundle, error);
     writeManifest(argv[2]);
     for (const auto& v : cdv::lv2::kVariants)
         writePlugin(v);
