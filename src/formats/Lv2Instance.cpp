@@ -76,7 +76,6 @@ Instance::Instance(const Variant& variant, double rate, const HostFeatures& feat
     const auto urid = [this](const char* uri) { return map.map(map.handle, uri); };
     atomString = urid(LV2_ATOM__String);
     atomSequence = urid(LV2_ATOM__Sequence);
-    atomChunk = urid(LV2_ATOM__Chunk);
     stateKey = urid(kStateKey);
     nominalBlockLengthKey = urid(LV2_BUF_SIZE__nominalBlockLength);
 
@@ -145,16 +144,17 @@ void Instance::takePortValues()
         if (std::memcmp(&value, &applied[i], sizeof value) == 0)
             continue;
         applied[i] = value;
-        // A host echoing the plug-in's own value back (after a state restore, say) may carry
-        // float noise from its own conversions; that is no change, and must not rewrite the
-        // value the state set.
-        auto* parameter = parameters[i];
-        const auto& range = parameter->getNormalisableRange();
-        const float current = parameter->convertFrom0to1(parameter->getValue());
-        if (std::fabs(value - current) <= 1e-6f * (range.end - range.start))
-            continue;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        takeHostValue(int(i), value);
     }
+}
+
+void Instance::takeHostValue(int index, float value)
+{
+    auto* parameter = parameters[size_t(index)];
+    const auto& range = parameter->getNormalisableRange();
+    if (std::fabs(value - realValue(index)) <= 1e-6f * (range.end - range.start))
+        return;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 // Prepares the processor again at the values the host has set (the processor settles its

@@ -56,6 +56,10 @@ public:
     juce::RangedAudioParameter& parameter(int index) { return *parameters[size_t(index)]; }
     // A parameter's value in its own units (as the host's control port holds it).
     float realValue(int index) const;
+    // Sets a parameter to a value the host holds for its port, unless that is the parameter's
+    // own value give or take the float noise of the host's conversions (a host echoing the
+    // plug-in's value back after a state restore must not rewrite what the state set).
+    void takeHostValue(int index, float value);
 
 private:
     class PlayHead;
@@ -81,7 +85,6 @@ private:
     NumberTypes numbers;
     LV2_URID atomString = 0;
     LV2_URID atomSequence = 0;
-    LV2_URID atomChunk = 0;
     LV2_URID stateKey = 0;
     LV2_URID nominalBlockLengthKey = 0;
 

@@ -52,11 +52,7 @@ public:
         sent[k] = value;
         if (gesture[k] || !std::isfinite(value))
             return; // the user's hand wins while it is on the control
-        auto& parameter = dsp.parameter(i);
-        const auto& range = parameter.getNormalisableRange();
-        if (std::fabs(value - dsp.realValue(i)) <= 1e-6f * (range.end - range.start))
-            return;
-        parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
+        dsp.takeHostValue(i, value);
     }
 
 private:
@@ -152,7 +148,6 @@ public:
     }
 
     bool hasEditor() const { return editor != nullptr; }
-    juce::AudioProcessorEditor* getEditor() const { return editor.get(); }
 
     // The host gives the window a new size.
     int hostResized(int width, int height)

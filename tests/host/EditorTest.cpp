@@ -1,5 +1,5 @@
 // The plug-in's window, opened by the host while audio runs. These tests need a display
-// (ctest runs them under xvfb-run).
+// (ctest gives them a private display).
 #include "PluginHost.h"
 #include "QuietX11.h"
 
@@ -166,7 +166,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-            << "the editor tests need a display: run them under xvfb-run";
+            << "the editor tests need a display: run them on a display (tests/private_display.sh)";
     }
 };
 

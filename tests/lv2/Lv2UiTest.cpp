@@ -1,7 +1,7 @@
 // The editor as an LV2 UI in a host's window: what it tells the host when the user drags a
 // control or clicks a switch (touch start, values, touch end, on the parameter's port), and
 // how it follows a value the host shows on a port, with nothing running the plug-in.
-// Needs a display (ctest runs it under xvfb-run); the pointer is moved with XTest, as a user's
+// Needs a display (ctest gives it a private one); the pointer is moved with XTest, as a user's
 // hand would move it.
 #include "formats/Lv2Ui.h"
 #include "formats/Lv2Instance.h"
