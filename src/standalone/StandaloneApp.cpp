@@ -1,4 +1,5 @@
 #include "standalone/StandaloneWindow.h"
+#include "standalone/StopSignal.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -96,10 +97,12 @@ public:
         window =
             std::make_unique<StandaloneWindow>(getApplicationName(), *properties.getUserSettings());
         window->setVisible(true);
+        stopSignal = std::make_unique<StopSignal>([this] { systemRequestedQuit(); });
     }
 
     void shutdown() override
     {
+        stopSignal = nullptr;
         window = nullptr;
         properties.saveIfNeeded();
     }
@@ -125,6 +128,7 @@ public:
 private:
     juce::ApplicationProperties properties;
     std::unique_ptr<StandaloneWindow> window;
+    std::unique_ptr<StopSignal> stopSignal;
 };
 } // namespace
 

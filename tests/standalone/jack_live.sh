@@ -110,3 +110,16 @@ python3 "$here/jack_live_check.py" input "$work/take.wav" "$work/input.wav"
     "$work/input.wav" "$work/rendered.wav" >"$work/render.log" 2>&1 ||
     fail "the renderer failed: $(cat "$work/render.log")"
 python3 "$here/jack_live_check.py" compare "$work/take.wav" "$work/rendered.wav" "$tempo"
+
+# A session manager (or `kill`) stops the program with SIGTERM: it quits as from its menu,
+# closing its JACK client, and the server can then stop cleanly (JACK's server hangs on its own
+# stop after a client vanished without closing, and its slot on the machine stays taken).
+kill -TERM "$standalone"
+wait_for 10 bash -c "! kill -0 $standalone 2>/dev/null" || fail "the Standalone program ignored SIGTERM"
+status=0
+wait "$standalone" || status=$?
+[ "$status" -eq 0 ] || fail "the Standalone program ended with status $status on SIGTERM"
+! jack_lsp 2>/dev/null | grep -q '^Cindervale:' || fail "the Standalone program left its JACK ports"
+kill -TERM "$jackd_pid"
+wait_for 5 bash -c "! kill -0 $jackd_pid 2>/dev/null" || fail "the JACK server did not stop after the program quit"
+echo "SIGTERM: the program quit (status 0) and the JACK server stopped"

@@ -69,11 +69,71 @@ use_jack_server() {
 
 # Starts that server with the dummy driver (no sound card, no real-time scheduling) and cycles
 # of the given length, synchronous: a cycle waits for every client to finish it, so a busy
-# machine makes it late but never drops a client's audio.
+# machine makes it late but never drops a client's audio. jackd's own words stay alone in
+# jackd.log (the polls' complaints go nowhere), so a server that cannot start says why.
 start_jack() {
     local work=$1 period=$2
+    free_dead_jack_slots "$work"
     jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p "$period" </dev/null \
         >"$work/jackd.log" 2>&1 &
-    pids+=($!)
-    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >>"$work/jackd.log" 2>&1 || fail "jackd did not start"
+    jackd_pid=$!
+    pids+=("$jackd_pid")
+    wait_for 30 jack_up_or_gone
+    jack_running && return 0
+    kill -0 "$jackd_pid" 2>/dev/null && echo "jackd is running but its server never answered" >&2
+    jack_registry >&2
+    fail "jackd did not start"
+}
+
+jack_running() {
+    [ "$(jack_wait -s "${1:-$JACK_DEFAULT_SERVER}" -c 2>/dev/null)" = running ]
+}
+
+jack_up_or_gone() {
+    jack_running || ! kill -0 "$jackd_pid" 2>/dev/null
+}
+
+# The registered servers, one "<pid> <name>" line each; <name> as given to jackd -n for the
+# servers of this user, whose slots are the only ones this user can take back.
+jack_registered_servers() {
+    python3 - "$(id -u)" <<'PY'
+import re, struct, sys
+try:
+    data = open("/dev/shm/jack-shm-registry", "rb").read()
+except OSError:
+    raise SystemExit
+# Each slot holds a pid and then "jack-<uid>:<server name>"; a cleared slot holds neither.
+for match in re.finditer(rb"jack-([0-9]+):([^\0:]*)", data[:4096]):
+    pid = struct.unpack_from("<i", data, match.start() - 4)[0]
+    if pid:
+        uid, name = match.group(1).decode(), match.group(2).decode(errors="replace")
+        print(pid, name if uid == sys.argv[1] else f"(user {uid}) {name}")
+PY
+}
+
+# JACK keeps eight server slots per machine, and a server that was killed keeps its slot until
+# a server of the same name starts. When every slot is taken, the slots of this user's dead
+# servers are taken back by starting each of those servers once and stopping it cleanly.
+free_dead_jack_slots() {
+    local work=$1 pid name revived
+    [ "$(jack_registered_servers | wc -l)" -ge 8 ] || return 0
+    while read -r pid name; do
+        [[ $name == "("* ]] && continue
+        kill -0 "$pid" 2>/dev/null && continue
+        echo "taking back the slot of the dead JACK server \"$name\""
+        jackd -n "$name" -r -d dummy -r 48000 </dev/null >"$work/revived-jackd.log" 2>&1 &
+        revived=$!
+        wait_for 10 jack_running "$name" || true
+        kill "$revived" 2>/dev/null
+        wait "$revived" 2>/dev/null || true
+    done < <(jack_registered_servers)
+}
+
+# What a failed start leaves to look at: the servers JACK's registry holds, and the room in the
+# folder its shared memory lives in.
+jack_registry() {
+    echo "---- JACK's registered servers (eight slots), and /dev/shm"
+    jack_registered_servers
+    df -h /dev/shm 2>&1 | tail -n 1
+    ls -la /dev/shm 2>&1 | head -n 30
 }
