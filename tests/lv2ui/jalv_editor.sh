@@ -158,7 +158,7 @@ for shape in "${shapes[@]}"; do
     n=$((n + 1))
 done
 
-kill -0 "$jalv" 2>/dev/null || fail "jalv exited"
+running "$jalv" || fail "jalv exited"
 # The sizes the editor reports to the host agree with each other (GTK warns otherwise).
 if grep -i "natural size must be" "$work/jalv.log"; then
     fail "the host was given inconsistent minimum and natural sizes"

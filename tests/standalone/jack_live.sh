@@ -62,9 +62,9 @@ sleep 0.5
 jack_connect "click:${metro_bpm}_bpm" Cindervale:in_1
 jack_connect "click:${metro_bpm}_bpm" Cindervale:in_2
 
-wait_for $((record_seconds + 20)) bash -c "! kill -0 $recorder 2>/dev/null" ||
+wait_for $((record_seconds + 20)) ended "$recorder" ||
     fail "the recorder did not finish"
-kill -0 "$standalone" 2>/dev/null || fail "the Standalone program exited"
+running "$standalone" || fail "the Standalone program exited"
 import -window root "$out/standalone-jack.png"
 
 # The player types a new tempo into the title bar: the program keeps it in its settings file
@@ -115,11 +115,11 @@ python3 "$here/jack_live_check.py" compare "$work/take.wav" "$work/rendered.wav"
 # closing its JACK client, and the server can then stop cleanly (JACK's server hangs on its own
 # stop after a client vanished without closing, and its slot on the machine stays taken).
 kill -TERM "$standalone"
-wait_for 10 bash -c "! kill -0 $standalone 2>/dev/null" || fail "the Standalone program ignored SIGTERM"
+wait_for 10 ended "$standalone" || fail "the Standalone program ignored SIGTERM"
 status=0
 wait "$standalone" || status=$?
 [ "$status" -eq 0 ] || fail "the Standalone program ended with status $status on SIGTERM"
 ! jack_lsp 2>/dev/null | grep -q '^Cindervale:' || fail "the Standalone program left its JACK ports"
 kill -TERM "$jackd_pid"
-wait_for 5 bash -c "! kill -0 $jackd_pid 2>/dev/null" || fail "the JACK server did not stop after the program quit"
+wait_for 5 ended "$jackd_pid" || fail "the JACK server did not stop after the program quit"
 echo "SIGTERM: the program quit (status 0) and the JACK server stopped"

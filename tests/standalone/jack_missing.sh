@@ -48,6 +48,6 @@ if jack_lsp >/dev/null 2>&1; then fail "the program started a JACK server"; fi
 # "Use ALSA" sits left of "Audio Settings..." (130 px) and "Close" (60 px), 6 px apart.
 xdotool mousemove --sync $((right - 6 - 60 - 6 - 130 - 6 - 45)) $(((top + bottom) / 2)) click 1
 wait_for 20 no_strip || fail "the notice stayed after Use ALSA"
-kill -0 "$standalone" 2>/dev/null || fail "the program exited"
+running "$standalone" || fail "the program exited"
 wait_for 10 window_shown || fail "the window went away"
 echo "PASS: notice shown with no JACK server, gone after Use ALSA; $out/standalone-no-jack.png"

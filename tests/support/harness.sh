@@ -10,7 +10,7 @@ stop_started() {
         pid=${pids[i]}
         kill "$pid" 2>/dev/null || true
         for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            running "$pid" || break
             sleep 0.1
         done
         kill -9 "$pid" 2>/dev/null || true
@@ -46,6 +46,16 @@ fail() {
     exit 1
 }
 
+# Whether the process with the given pid is still there (a test's own children are reaped as
+# they end, so an ended one is gone).
+running() {
+    kill -0 "$1" 2>/dev/null
+}
+
+ended() {
+    ! running "$1"
+}
+
 # Polls a command until it succeeds or the deadline (seconds) passes.
 wait_for() {
     local seconds=$1
@@ -70,7 +80,8 @@ use_jack_server() {
 # Starts that server with the dummy driver (no sound card, no real-time scheduling) and cycles
 # of the given length, synchronous: a cycle waits for every client to finish it, so a busy
 # machine makes it late but never drops a client's audio. jackd's own words stay alone in
-# jackd.log (the polls' complaints go nowhere), so a server that cannot start says why.
+# jackd.log (the polls' complaints go nowhere), so a server that cannot start says why. The
+# server's pid is left in jackd_pid.
 start_jack() {
     local work=$1 period=$2
     free_dead_jack_slots "$work"
@@ -80,7 +91,7 @@ start_jack() {
     pids+=("$jackd_pid")
     wait_for 30 jack_up_or_gone
     jack_running && return 0
-    kill -0 "$jackd_pid" 2>/dev/null && echo "jackd is running but its server never answered" >&2
+    running "$jackd_pid" && echo "jackd is running but its server never answered" >&2
     jack_registry >&2
     fail "jackd did not start"
 }
@@ -90,7 +101,7 @@ jack_running() {
 }
 
 jack_up_or_gone() {
-    jack_running || ! kill -0 "$jackd_pid" 2>/dev/null
+    jack_running || ended "$jackd_pid"
 }
 
 # The registered servers, one "<pid> <name>" line each; <name> as given to jackd -n for the
@@ -119,7 +130,7 @@ free_dead_jack_slots() {
     [ "$(jack_registered_servers | wc -l)" -ge 8 ] || return 0
     while read -r pid name; do
         [[ $name == "("* ]] && continue
-        kill -0 "$pid" 2>/dev/null && continue
+        running "$pid" && continue
         echo "taking back the slot of the dead JACK server \"$name\""
         jackd -n "$name" -r -d dummy -r 48000 </dev/null >"$work/revived-jackd.log" 2>&1 &
         revived=$!
