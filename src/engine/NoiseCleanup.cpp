@@ -38,9 +38,14 @@ void NoiseCleanup::prepare(float sampleRate)
         ch.notches.tune(h, prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs), kNotchDamping);
     ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
     ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
-    ch.split.prepare(fs);
-    for (int l = 0; l < kBands; ++l)
-        ch.bandEnv[l].setTimes(0.0015f, kBandReleaseSeconds[l], fs);
+    for (int c = 0; c < 2; ++c)
+    {
+        ch.split[c].prepare(fs);
+        // The padding lane follows like the last band; nothing reads it.
+        for (int l = 0; l < 4 * kBandVectors; ++l)
+            ch.bandEnv[c][l / 4].setLaneTimes(l % 4, 0.0015f,
+                                              kBandReleaseSeconds[std::min(l, kBands - 1)], fs);
+    }
     dcPole = 1.0f - kTwoPi * 10.0f / fs;
     bandOpening = timeCoef(0.0003f, fs);
     bandHoldSamples = 0.03f * fs;
@@ -64,21 +69,21 @@ void NoiseCleanup::reset()
     ch.mud.clear();
     ch.mudBandEnv.clear();
     ch.mudFullEnv.clear();
-    ch.split.clear();
     for (int c = 0; c < 2; ++c)
     {
+        ch.split[c].clear();
         ch.broadband[c].reset(3e-4f);
         for (NoiseFloorTracker& tracker : ch.bandTracker[c])
             tracker.reset(1e-4f);
         ch.activity[c] = 0.0f;
-    }
-    for (int l = 0; l < kBands; ++l)
-    {
-        ch.bandEnv[l].clear();
-        ch.threshold[l] = splat(0.0f);
-        ch.targetGain[l] = splat(1.0f);
-        ch.gain[l] = splat(1.0f);
-        ch.hold[l] = splat(0.0f);
+        for (int v = 0; v < kBandVectors; ++v)
+        {
+            ch.bandEnv[c][v].clear();
+            ch.threshold[c][v] = splat(0.0f);
+            ch.targetGain[c][v] = splat(1.0f);
+            ch.gain[c][v] = splat(1.0f);
+            ch.hold[c][v] = splat(0.0f);
+        }
     }
     ch.preEnergy = splat(0.0f);
     ch.postEnergy = splat(0.0f);
@@ -138,7 +143,7 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
     if (v[VoicingColumn::ns1ReleaseMs] != releaseKey[0] || rate != releaseKey[1])
     {
         for (int l = 0; l < kBands; ++l)
-            bandRelease[l] =
+            bandRelease[l / 4][l % 4] =
                 timeCoef(v[VoicingColumn::ns1ReleaseMs] * kBandReleaseScale[l] * 0.001f, rate);
         releaseKey[0] = v[VoicingColumn::ns1ReleaseMs];
         releaseKey[1] = rate;
@@ -175,7 +180,7 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
         const float inputLevel = ch.inputEnv.value[c];
         ch.broadband[c].update(inputLevel, tick, 1.6e-5f, 0.005f);
         for (int l = 0; l < kBands; ++l)
-            ch.bandTracker[c][l].update(ch.bandEnv[l].value[c], tick, 1e-6f, 0.0018f);
+            ch.bandTracker[c][l].update(bandLevel(c, l), tick, 1e-6f, 0.0018f);
 
         const float gateThreshold = std::clamp(gateFactor * ch.broadband[c].floor, 1e-4f, 0.025f);
         ch.gateThreshold[c] = gateThreshold;
@@ -186,9 +191,9 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
         for (int l = 0; l < kBands; ++l)
         {
             const float threshold = thresholdFactor * ch.bandTracker[c][l].floor;
-            const float level = ch.bandEnv[l].value[c];
-            ch.threshold[l][c] = threshold;
-            ch.targetGain[l][c] =
+            const float level = bandLevel(c, l);
+            ch.threshold[c][l / 4][l % 4] = threshold;
+            ch.targetGain[c][l / 4][l % 4] =
                 level >= threshold
                     ? 1.0f
                     : std::max(bandFloorGain[l], std::pow(level / threshold, exponent));

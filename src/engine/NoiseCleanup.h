@@ -21,6 +21,7 @@ class NoiseCleanup
 public:
     static constexpr int kNotches = 6;
     static constexpr int kBands = BandSplit::kBands;
+    static constexpr int kBandVectors = BandSplit::kVectors;
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
 
     // What the clean-up remembers for both channels: lane c of every StereoSample is channel c. The
@@ -45,13 +46,15 @@ public:
         StereoEnvelope mudBandEnv;
         StereoEnvelope mudFullEnv;
 
-        BandSplit split;
-        StereoEnvelope bandEnv[kBands];
+        // The seven bands of each channel side by side in two vectors (see BandSplit): [channel]
+        // [vector], band l in lane l % 4 of vector l / 4.
+        BandSplit split[2];
+        StereoEnvelope bandEnv[2][kBandVectors];
         NoiseFloorTracker bandTracker[2][kBands];
-        StereoSample threshold[kBands] = {};
-        StereoSample targetGain[kBands];
-        StereoSample gain[kBands];
-        StereoSample hold[kBands] = {};
+        StereoSample threshold[2][kBandVectors] = {};
+        StereoSample targetGain[2][kBandVectors];
+        StereoSample gain[2][kBandVectors];
+        StereoSample hold[2][kBandVectors] = {};
         float activity[2] = {0.0f, 0.0f};
 
         // Energy in and out of the stage over the current block, for the clean-up meter.
@@ -84,6 +87,10 @@ public:
 
     // Read-only view for tests and tools.
     const State& getState() const { return state; }
+    // Band l of channel c: its level, its expander gain and its threshold.
+    float bandLevel(int c, int l) const { return state.bandEnv[c][l / 4].value[l % 4]; }
+    float bandGain(int c, int l) const { return state.gain[c][l / 4][l % 4]; }
+    float bandThreshold(int c, int l) const { return state.threshold[c][l / 4][l % 4]; }
 
     int detectedMainsHz() const { return detectedMains; }
     int tunedMainsHz() const { return tunedMains; }
@@ -109,16 +116,16 @@ private:
             for (int i = 0; i < n; ++i)
                 out[i] = cutMud(ch, out[i]);
         }
-        StereoSample bands[kSliceLength][kBands];
-        StereoSample levels[kSliceLength][kBands];
-        for (int i = 0; i < n; ++i)
-            splitBands(ch, out[i], bands[i], levels[i]);
+        const int channels = numChannels > 1 ? 2 : 1;
         if (engaged)
-            for (int i = 0; i < n; ++i)
-                out[i] = expandBands(ch, bands[i], levels[i]);
+            runBands<true>(ch, out, n, channels);
         else
-            for (StereoSample& g : ch.gain)
-                g = splat(1.0f);
+        {
+            runBands<false>(ch, out, n, channels);
+            for (auto& gains : ch.gain)
+                for (StereoSample& g : gains)
+                    g = splat(1.0f);
+        }
         for (int i = 0; i < n; ++i)
             ch.postEnergy += out[i] * out[i];
     }
@@ -159,34 +166,110 @@ private:
         return d - lesser(cut, splat(0.5f)) * mudBand;
     }
 
-    // Seven-band split and the level of each band.
-    static void splitBands(State& ch, StereoSample d, StereoSample* bands, StereoSample* levels)
+    // The split, each band's level and, when engaged, the expander, on every channel in use:
+    // the seven bands of a channel as a pipeline across the lanes (see BandSplit). At step t
+    // band i works on sample t - i: it takes what crossover i - 1 left of that sample, follows
+    // its level, moves its gain and adds its share to the sum the band before it passed up.
+    // Every band meets every sample in order with the arithmetic of the plain cascade and the
+    // bands are added in order, so the output is that of one band after the other. Nothing
+    // flows from the second vector of bands back to the first, so the first runs over the whole
+    // slice before the second, each with its own registers.
+    template <bool kExpand>
+    void runBands(State& ch, StereoSample* __restrict out, int n, int channels) const
     {
-        ch.split.split(d, bands);
-        for (int l = 0; l < kBands; ++l)
-            levels[l] = ch.bandEnv[l].process(magnitude(bands[l]));
+        for (int c = 0; c < channels; ++c)
+        {
+            float x[kSliceLength];
+            float zero[kSliceLength] = {};
+            float rest[kSliceLength];
+            float sum[kSliceLength];
+            float result[kSliceLength];
+            for (int i = 0; i < n; ++i)
+                x[i] = out[i][c];
+            runBandVector<kExpand, 0>(ch, c, x, zero, rest, sum, n);
+            runBandVector<kExpand, 1>(ch, c, rest, sum, zero, result, n);
+            if (kExpand)
+                for (int i = 0; i < n; ++i)
+                    out[i][c] = result[i];
+        }
     }
 
-    // Each band's gain opens at once when its level reaches the threshold, then holds before
-    // it lets go. Each lane takes its own path through the same arithmetic.
-    StereoSample expandBands(State& ch, const StereoSample* bands, const StereoSample* levels) const
+    // Vector v of channel c's bands over the slice: x[s] is what reaches its first crossover for
+    // sample s and carried[s] the sum of the bands below; restOut[s] gets what its top band left
+    // and sumOut[s] the sum up to its top band. The pipeline fills and empties within the slice;
+    // while it does, a band without a sample keeps its state.
+    template <bool kExpand, int v>
+    void runBandVector(State& ch, int c, const float* __restrict x, const float* __restrict carried,
+                       float* __restrict restOut, float* __restrict sumOut, int n) const
     {
+        // The top lane in use: lane 3 of the first vector, the remainder's lane of the second.
+        constexpr int top = v == 0 ? 3 : kBands - 1 - 4;
+        const StereoMask laneIndex = {0, 1, 2, 3};
+        const StereoSample holdLength = splat(bandHoldSamples);
+        const StereoSample release = bandRelease[v];
+        const StereoSample threshold = ch.threshold[c][v];
+        const StereoSample targetGain = ch.targetGain[c][v];
+        StereoSvf crossover = ch.split[c].crossover[v];
+        StereoEnvelope env = ch.bandEnv[c][v];
+        StereoSample gain = ch.gain[c][v];
+        StereoSample hold = ch.hold[c][v];
+        StereoSample rest = splat(0.0f);
         StereoSample sum = splat(0.0f);
-        for (int l = 0; l < kBands; ++l)
+        for (int t = 0; t < n + top; ++t)
         {
-            const StereoMask open = levels[l] >= ch.threshold[l];
-            const StereoSample target = pick(open, splat(1.0f), ch.targetGain[l]);
-            StereoSample hold = pick(open, splat(bandHoldSamples), ch.hold[l]);
-            const StereoSample g = ch.gain[l];
-            const StereoMask rising = target > g;
-            const StereoMask holding = ~rising & (hold > 0.0f);
-            const StereoSample opened = target + bandOpening * (g - target);
-            const StereoSample released = target + bandRelease[l] * (g - target);
-            ch.gain[l] = pick(rising, opened, pick(holding, g, released));
-            ch.hold[l] = pick(holding, hold - 1.0f, hold);
-            sum += ch.gain[l] * bands[l];
+            const bool inside = t < n;
+            const StereoSample in = shiftLanesUp(rest, inside ? x[t] : 0.0f);
+            const bool full = t >= top && inside;
+            const StereoSample ic1 = crossover.ic1;
+            const StereoSample ic2 = crossover.ic2;
+            const StereoSample level = env.value;
+            const StereoSample band = BandSplit::band<v>(crossover, in);
+            rest = in - band;
+            env.process(magnitude(band));
+            StereoMask holds = {-1, -1, -1, -1};
+            if (!full)
+            {
+                const StereoMask sample = t - laneIndex;
+                holds = (sample >= 0) & (sample < n);
+                crossover.ic1 = pick(holds, crossover.ic1, ic1);
+                crossover.ic2 = pick(holds, crossover.ic2, ic2);
+            }
+            if (kExpand)
+            {
+                // Each band's gain opens at once when its level reaches the threshold, then
+                // holds before it lets go.
+                const StereoMask open = env.value >= threshold;
+                const StereoSample target = pick(open, splat(1.0f), targetGain);
+                const StereoSample held = pick(open, holdLength, hold);
+                const StereoSample g = gain;
+                const StereoMask rising = target > g;
+                const StereoMask holding = ~rising & (held > 0.0f);
+                // Rising and holding never meet: one step toward the target at the opening or
+                // the release rate, or none.
+                const StereoSample rate = pick(rising, splat(bandOpening), release);
+                StereoSample newGain = pick(holding, g, target + rate * (g - target));
+                StereoSample newHold = pick(holding, held - 1.0f, held);
+                if (!full)
+                {
+                    newGain = pick(holds, newGain, gain);
+                    newHold = pick(holds, newHold, hold);
+                }
+                gain = newGain;
+                hold = newHold;
+                sum = shiftLanesUp(sum, inside ? carried[t] : 0.0f) + newGain * band;
+            }
+            if (!full)
+                env.value = pick(holds, env.value, level);
+            if (t >= top)
+            {
+                restOut[t - top] = rest[top];
+                sumOut[t - top] = sum[top];
+            }
         }
-        return sum;
+        ch.split[c].crossover[v] = crossover;
+        ch.bandEnv[c][v] = env;
+        ch.gain[c][v] = gain;
+        ch.hold[c][v] = hold;
     }
 
     // The steps of a control tick.
@@ -210,7 +293,7 @@ private:
     float confidence = 0.0f;
     float mudDepth = 0.0f;
     float bandFloorGain[kBands] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    float bandRelease[kBands] = {};
+    StereoSample bandRelease[kBandVectors] = {}; // band l in lane l % 4 of vector l / 4
     float bandHoldSamples = 1440.0f;
     float bandOpening = 0.0f;
     float dcPole = 0.99869f;

@@ -218,8 +218,9 @@ TEST(FilterPrimitives, BandSplitSumsBackToItsInput)
 {
     for (const float fs : {8000.0f, 44100.0f, 96000.0f})
     {
-        cdv::BandSplit split;
-        split.prepare(fs);
+        cdv::BandSplit split[2];
+        split[0].prepare(fs);
+        split[1].prepare(fs);
         auto x = cdvtest::noise(static_cast<int>(fs), 0.5f);
         // A tone riding on the noise in the left channel, so the low crossovers carry signal
         // too; other noise alone in the right.
@@ -229,17 +230,20 @@ TEST(FilterPrimitives, BandSplitSumsBackToItsInput)
         std::vector<double> bandEnergy(cdv::BandSplit::kBands, 0.0);
         for (size_t i = 0; i < x.size(); ++i)
         {
-            const cdv::StereoSample in = cdv::stereo(x[i] + tone[i], other[i]);
-            cdv::StereoSample bands[cdv::BandSplit::kBands];
-            split.split(in, bands);
-            cdv::StereoSample sum = cdv::splat(0.0f);
-            for (int l = 0; l < cdv::BandSplit::kBands; ++l)
-            {
-                sum += bands[l];
-                bandEnergy[static_cast<size_t>(l)] += double(bands[l][0]) * bands[l][0];
-            }
+            const float in[2] = {x[i] + tone[i], other[i]};
             for (int c = 0; c < 2; ++c)
-                worst = std::max(worst, std::fabs(double(sum[c]) - double(in[c])));
+            {
+                float bands[cdv::BandSplit::kBands];
+                split[c].split(in[c], bands);
+                double sum = 0.0;
+                for (int l = 0; l < cdv::BandSplit::kBands; ++l)
+                {
+                    sum += bands[l];
+                    if (c == 0)
+                        bandEnergy[static_cast<size_t>(l)] += double(bands[l]) * bands[l];
+                }
+                worst = std::max(worst, std::fabs(sum - double(in[c])));
+            }
         }
         EXPECT_LT(worst, 1e-6) << fs; // float rounding only
         // The split really splits: every band carries part of the signal.

@@ -151,8 +151,8 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
     EXPECT_NE(rig.stage.getState().broadband[0].floor, 3e-4f);
     EXPECT_NE(rig.stage.getState().gateThreshold[0], 0.001f);
-    for (const cdv::StereoSample& g : rig.stage.getState().gain)
-        EXPECT_EQ(g[0], 1.0f);
+    for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
+        EXPECT_EQ(rig.stage.bandGain(0, l), 1.0f);
 }
 
 TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
@@ -283,9 +283,9 @@ TEST(NoiseCleanup, BandGainHoldsThenFallsAndReopensFast)
     for (size_t i = 0; i < end; ++i)
     {
         rig.step(in[i]);
-        gain[i] = rig.stage.getState().gain[band][0];
-        env[i] = rig.stage.getState().bandEnv[band].value[0];
-        threshold[i] = rig.stage.getState().threshold[band][0];
+        gain[i] = rig.stage.bandGain(0, band);
+        env[i] = rig.stage.bandLevel(0, band);
+        threshold[i] = rig.stage.bandThreshold(0, band);
     }
 
     size_t below = toneOff;
@@ -341,9 +341,9 @@ TEST(NoiseCleanup, SlicesRunAsSampleBySampleOnBothChannels)
             ASSERT_EQ(out[i][0], expected[0]) << pos + i;
             ASSERT_EQ(out[i][1], expected[1]) << pos + i;
         }
-        for (const cdv::StereoSample& g : bySlice.stage.getState().gain)
+        for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
             for (int c = 0; c < 2; ++c)
-                lowestGain[c] = std::min(lowestGain[c], g[c]);
+                lowestGain[c] = std::min(lowestGain[c], bySlice.stage.bandGain(c, l));
     }
     for (int c = 0; c < 2; ++c)
     {
@@ -369,7 +369,8 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
             const auto& clean = rig.stage.getState();
-            EXPECT_NEAR(toDb(clean.threshold[l][0] / clean.bandTracker[0][l].floor), offsetDb, 1e-3)
+            EXPECT_NEAR(toDb(rig.stage.bandThreshold(0, l) / clean.bandTracker[0][l].floor),
+                        offsetDb, 1e-3)
                 << "ns1 " << n << " band " << l;
         }
     }
