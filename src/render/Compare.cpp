@@ -1,13 +1,13 @@
 #include "Compare.h"
 
-#include "ComparisonSheet.h"
 #include "OutputNames.h"
 #include "RenderJob.h"
-#include "RenderPlot.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
 #include "StagedFile.h"
 #include "engine/Voicings.h"
+#include "plot/ComparisonSheet.h"
+#include "plot/RenderPlot.h"
 #include "processor/ParameterIds.h"
 
 #include <iostream>

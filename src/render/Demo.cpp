@@ -2,12 +2,12 @@
 
 #include "AudioFiles.h"
 #include "DemoPhrase.h"
-#include "LevelTrace.h"
 #include "OutputNames.h"
 #include "RenderJob.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
 #include "engine/Voicings.h"
+#include "plot/LevelTrace.h"
 #include "processor/ParameterIds.h"
 
 #include <iostream>

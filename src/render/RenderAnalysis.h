@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LevelTrace.h"
 #include "LoudnessMeter.h"
-#include "SpectrumAverage.h"
+#include "plot/LevelTrace.h"
+#include "plot/SpectrumAverage.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,11 +4,11 @@
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
 #include "ProgressReporter.h"
-#include "RenderPlot.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
 #include "StagedFile.h"
 #include "engine/Tempo.h"
+#include "plot/RenderPlot.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 

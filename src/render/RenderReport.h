@@ -4,7 +4,7 @@
 
 #include "LoudnessMeter.h"
 #include "RenderAnalysis.h"
-#include "RenderPlot.h"
+#include "plot/RenderPlot.h"
 
 #include <optional>
 #include <string>

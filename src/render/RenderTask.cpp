@@ -5,10 +5,10 @@
 #include "ParameterAssignment.h"
 #include "ProgressReporter.h"
 #include "RenderJob.h"
-#include "RenderPlot.h"
 #include "RenderReport.h"
 #include "StagedFile.h"
 #include "WorkerPool.h"
+#include "plot/RenderPlot.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/ParameterIds.h"
 

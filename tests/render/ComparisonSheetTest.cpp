@@ -1,4 +1,4 @@
-#include "ComparisonSheet.h"
+#include "plot/ComparisonSheet.h"
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
 #include "RenderTestSupport.h"

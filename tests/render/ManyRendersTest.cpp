@@ -1,9 +1,9 @@
 // The built cindervale-render running many renders: --compare, batches, --jobs.
-#include "ComparisonSheet.h"
 #include "LoudnessMeter.h"
 #include "OutputNames.h"
 #include "RenderTestSupport.h"
 #include "engine/Voicings.h"
+#include "plot/ComparisonSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SpectrumAverage.h"
+#include "plot/SpectrumAverage.h"
 
 #include <gtest/gtest.h>
 
