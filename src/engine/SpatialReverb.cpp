@@ -4,6 +4,7 @@
 #include "Voicings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cdv
 {
@@ -84,24 +85,125 @@ void SpatialReverb::controlTick(const ControlContext& ctx)
 
 void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const
 {
-    const float longest = ch.longestRead;
+    const int mask = ch.preDelayMask;
+    float* line = ch.preDelayBuf.data();
+    const int written = ch.preDelayWrite;
+    float d = preDelaySamples;
+    if (d > ch.longestRead)
+        d = ch.longestRead;
+    if (d < 1.0f)
+        d = 1.0f;
+    // The pre-delay is fixed over the slice, so every sample reads the same four taps relative
+    // to its own write: with the slice written first, the reads of neighbouring samples are
+    // neighbours in the line and run four samples to a vector. A read reaches back at most
+    // whole + 3 samples, so as long as that stays clear of the slice's own writes wrapped
+    // round the line, every tap holds what it held when the sample-by-sample network read it.
+    const int whole = static_cast<int>(d);
+    float y[kSliceLength];
+    if (whole + 3 + kSliceLength < mask)
+    {
+        for (int i = 0; i < n; ++i)
+            line[(written + i) & mask] = x[i];
+        // Read after the write: the newest tap is this very sample, so d = 1 is one sample late.
+        // Tap k of sample i is window[i + 3 - k].
+        const int start = written + 1 - whole - 3;
+        const int padded = (n + 3) & ~3;
+        float window[kSliceLength + 3];
+        for (int m = 0; m < padded + 3; ++m)
+            window[m] = line[(start + m) & mask];
+        const StereoSample fraction = splat(d - static_cast<float>(whole));
+        for (int i = 0; i < padded; i += 4)
+        {
+            StereoSample taps[4];
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(&taps[k], window + i + 3 - k, sizeof(StereoSample));
+            const StereoSample r = catmullRom(taps[0], taps[1], taps[2], taps[3], fraction);
+            std::memcpy(y + i, &r, sizeof r); // past n: padding nobody reads
+        }
+        ch.preDelayWrite = (written + n) & mask;
+    }
+    else
+    {
+        int w = written;
+        for (int i = 0; i < n; ++i)
+        {
+            line[w] = x[i];
+            w = (w + 1) & mask;
+            y[i] = readCubic(line, mask, w, d);
+        }
+        ch.preDelayWrite = w;
+    }
+
+    float hp = ch.revHpState;
+    float lp = ch.revLpState;
+    const float hpCoef = ch.revHpCoef;
+    const float lpCoef = ch.revLpCoef;
     for (int i = 0; i < n; ++i)
     {
-        ch.preDelayBuf[static_cast<size_t>(ch.preDelayWrite)] = x[i];
-        ch.preDelayWrite = (ch.preDelayWrite + 1) & ch.preDelayMask;
-
-        float d = preDelaySamples;
-        if (d > longest)
-            d = longest;
-        if (d < 1.0f)
-            d = 1.0f;
-        // Read after the write: the newest tap is this very sample, so d = 1 is one sample late.
-        float y = readCubic(ch.preDelayBuf.data(), ch.preDelayMask, ch.preDelayWrite, d);
-
-        y -= onePoleStep(ch.revHpState, ch.revHpCoef, y);
-        y = onePoleStep(ch.revLpState, ch.revLpCoef, y);
-        in[i] = kCombInputGain * y;
+        float v = y[i];
+        v -= onePoleStep(hp, hpCoef, v);
+        v = onePoleStep(lp, lpCoef, v);
+        in[i] = kCombInputGain * v;
     }
+    ch.revHpState = hp;
+    ch.revLpState = lp;
+}
+
+// Adds what each comb of the list holds at its tap over the next n samples to out, comb after
+// comb. A comb's output is the sample written a line length ago, and every line is longer
+// than a slice, so these are the outputs the combs give over the slice, whatever goes in.
+static void addCombOutputs(const ReverbComb* const* combs, int count, float* __restrict out, int n)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const ReverbComb& comb = *combs[k];
+        const int first = std::min(n, comb.untilWrap());
+        const float* __restrict tap = comb.buf.data() + comb.pos;
+        for (int i = 0; i < first; ++i)
+            out[i] += tap[i];
+        const float* __restrict start = comb.buf.data();
+        for (int i = first; i < n; ++i)
+            out[i] += start[i - first];
+    }
+}
+
+// The feedback of four combs side by side over n samples: lane k is comb k, fed input[lane]
+// (a channel's comb input). Writes what goes back into each line; the outputs were taken
+// before (addCombOutputs).
+static void runCombs(ReverbComb* const* combs, const float* const* input, int n,
+                     StereoSample feedback, StereoSample damp, StereoSample keep)
+{
+    StereoSample damped = {combs[0]->dampState, combs[1]->dampState, combs[2]->dampState,
+                           combs[3]->dampState};
+    for (int i = 0; i < n;)
+    {
+        int run = n - i;
+        for (int k = 0; k < 4; ++k)
+            run = std::min(run, combs[k]->untilWrap());
+        float* __restrict t0 = &combs[0]->tap();
+        float* __restrict t1 = &combs[1]->tap();
+        float* __restrict t2 = &combs[2]->tap();
+        float* __restrict t3 = &combs[3]->tap();
+        const float* in0 = input[0] + i;
+        const float* in1 = input[1] + i;
+        const float* in2 = input[2] + i;
+        const float* in3 = input[3] + i;
+        for (int j = 0; j < run; ++j)
+        {
+            StereoSample tap = {t0[j], t1[j], t2[j], t3[j]};
+            const StereoSample v = {in0[j], in1[j], in2[j], in3[j]};
+            ReverbComb::step(tap, damped, v, feedback, damp, keep);
+            t0[j] = tap[0];
+            t1[j] = tap[1];
+            t2[j] = tap[2];
+            t3[j] = tap[3];
+        }
+        for (int k = 0; k < 4; ++k)
+            combs[k]->advance(run);
+        i += run;
+    }
+    for (int k = 0; k < 4; ++k)
+        combs[k]->dampState = damped[k];
 }
 
 void SpatialReverb::processChannel(ReverbNetwork& ch, const float* x, float* out, int n) const
@@ -110,46 +212,17 @@ void SpatialReverb::processChannel(ReverbNetwork& ch, const float* x, float* out
     feedCombs(ch, x, in, n);
     for (int i = 0; i < n; ++i)
         out[i] = 0.0f;
-
-    const float feedback = combFeedback;
-    const float damp = combDamp;
-    const float keep = 1.0f - damp;
+    ReverbComb* combs[kNumCombs];
+    for (int k = 0; k < kNumCombs; ++k)
+        combs[k] = &ch.combs[static_cast<size_t>(k)];
+    // The sum runs over the combs in order, as the sample-by-sample network adds.
+    addCombOutputs(combs, kNumCombs, out, n);
+    const StereoSample feedback = splat(combFeedback);
+    const StereoSample damp = splat(combDamp);
+    const StereoSample keep = splat(1.0f - combDamp);
+    const float* input[4] = {in, in, in, in};
     for (int group = 0; group < kNumCombs; group += 4)
-    {
-        ReverbComb* combs = &ch.combs[static_cast<size_t>(group)];
-        for (int i = 0; i < n;)
-        {
-            int run = n - i;
-            for (int k = 0; k < 4; ++k)
-                run = std::min(run, combs[k].untilWrap());
-            float* __restrict t0 = combs[0].buf.data() + combs[0].pos;
-            float* __restrict t1 = combs[1].buf.data() + combs[1].pos;
-            float* __restrict t2 = combs[2].buf.data() + combs[2].pos;
-            float* __restrict t3 = combs[3].buf.data() + combs[3].pos;
-            float d0 = combs[0].dampState;
-            float d1 = combs[1].dampState;
-            float d2 = combs[2].dampState;
-            float d3 = combs[3].dampState;
-            for (int j = 0; j < run; ++j)
-            {
-                const float v = in[i + j];
-                // The sum runs over the combs in order, as the sample-by-sample network adds.
-                float s = out[i + j];
-                s += ReverbComb::step(t0[j], d0, v, feedback, damp, keep);
-                s += ReverbComb::step(t1[j], d1, v, feedback, damp, keep);
-                s += ReverbComb::step(t2[j], d2, v, feedback, damp, keep);
-                s += ReverbComb::step(t3[j], d3, v, feedback, damp, keep);
-                out[i + j] = s;
-            }
-            combs[0].dampState = d0;
-            combs[1].dampState = d1;
-            combs[2].dampState = d2;
-            combs[3].dampState = d3;
-            for (int k = 0; k < 4; ++k)
-                combs[k].advance(run);
-            i += run;
-        }
-    }
+        runCombs(combs + group, input, n, feedback, damp, keep);
     for (ReverbAllpass& allpass : ch.allpasses)
         allpass.processSlice(out, n);
     ch.reverbOut = out[n - 1];
@@ -163,55 +236,28 @@ void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, flo
     feedCombs(left, dry[0], inLeft, n);
     feedCombs(right, dry[1], inRight, n);
 
-    // Comb k of the left network and comb k of the right one side by side in a vector, two
-    // such pairs per pass: each lane adds its channel's combs in order.
-    StereoSample sum[kSliceLength];
+    ReverbComb* combsLeft[kNumCombs];
+    ReverbComb* combsRight[kNumCombs];
+    for (int k = 0; k < kNumCombs; ++k)
+    {
+        combsLeft[k] = &left.combs[static_cast<size_t>(k)];
+        combsRight[k] = &right.combs[static_cast<size_t>(k)];
+    }
     for (int i = 0; i < n; ++i)
-        sum[i] = splat(0.0f);
+        outLeft[i] = outRight[i] = 0.0f;
+    // Each channel adds its combs in order, as the sample-by-sample network does.
+    addCombOutputs(combsLeft, kNumCombs, outLeft, n);
+    addCombOutputs(combsRight, kNumCombs, outRight, n);
+
+    // Combs k and k + 1 of both networks side by side: left k, right k, left k + 1, right k + 1.
     const StereoSample feedback = splat(combFeedback);
     const StereoSample damp = splat(combDamp);
     const StereoSample keep = splat(1.0f - combDamp);
-    for (int group = 0; group < kNumCombs; group += 2)
+    const float* input[4] = {inLeft, inRight, inLeft, inRight};
+    for (int k = 0; k < kNumCombs; k += 2)
     {
-        ReverbComb* l = &left.combs[static_cast<size_t>(group)];
-        ReverbComb* r = &right.combs[static_cast<size_t>(group)];
-        for (int i = 0; i < n;)
-        {
-            const int run = std::min(
-                {n - i, l[0].untilWrap(), l[1].untilWrap(), r[0].untilWrap(), r[1].untilWrap()});
-            float* __restrict l0 = l[0].buf.data() + l[0].pos;
-            float* __restrict l1 = l[1].buf.data() + l[1].pos;
-            float* __restrict r0 = r[0].buf.data() + r[0].pos;
-            float* __restrict r1 = r[1].buf.data() + r[1].pos;
-            StereoSample d0 = stereo(l[0].dampState, r[0].dampState);
-            StereoSample d1 = stereo(l[1].dampState, r[1].dampState);
-            for (int j = 0; j < run; ++j)
-            {
-                const StereoSample v = stereo(inLeft[i + j], inRight[i + j]);
-                StereoSample tap0 = stereo(l0[j], r0[j]);
-                StereoSample tap1 = stereo(l1[j], r1[j]);
-                StereoSample s = sum[i + j];
-                s += ReverbComb::step(tap0, d0, v, feedback, damp, keep);
-                s += ReverbComb::step(tap1, d1, v, feedback, damp, keep);
-                sum[i + j] = s;
-                l0[j] = tap0[0];
-                r0[j] = tap0[1];
-                l1[j] = tap1[0];
-                r1[j] = tap1[1];
-            }
-            l[0].dampState = d0[0];
-            r[0].dampState = d0[1];
-            l[1].dampState = d1[0];
-            r[1].dampState = d1[1];
-            for (ReverbComb* comb : {&l[0], &l[1], &r[0], &r[1]})
-                comb->advance(run);
-            i += run;
-        }
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        outLeft[i] = sum[i][0];
-        outRight[i] = sum[i][1];
+        ReverbComb* combs[4] = {combsLeft[k], combsRight[k], combsLeft[k + 1], combsRight[k + 1]};
+        runCombs(combs, input, n, feedback, damp, keep);
     }
     for (ReverbAllpass& allpass : left.allpasses)
         allpass.processSlice(outLeft, n);

@@ -157,12 +157,13 @@ private:
     static void clear(ReverbNetwork& net);
     // One channel's network for n samples; leaves the last result in reverbOut. The units run
     // one after another over the slice (nothing feeds back from a later unit to an earlier
-    // one), four combs side by side, so every sample meets the same arithmetic as when the
-    // network runs sample by sample.
+    // one): the combs' outputs summed over the slice, then their feedback four combs to a
+    // vector, so every sample meets the same arithmetic as when the network runs sample by
+    // sample.
     void processChannel(ReverbNetwork& ch, const float* x, float* out, int n) const;
     // Pre-delay and input band of one channel: the combs' input for n samples.
     void feedCombs(ReverbNetwork& ch, const float* x, float* in, int n) const;
-    // Both channels' networks for n samples, their combs side by side.
+    // Both channels' networks for n samples, four combs to a vector (two of each channel).
     void processStereo(ReverbNetwork& left, ReverbNetwork& right, float* outLeft, float* outRight,
                        const float* const* dry, int n) const;
 
