@@ -41,11 +41,11 @@ void cleanupTamerEq(benchmark::State& state)
 {
     cdvbench::DenormalMode ftz(true);
     const float fs = 48000.0f;
-    const int stages = static_cast<int>(state.range(0));
+    const int numChannels = static_cast<int>(state.range(0));
+    const int stages = static_cast<int>(state.range(1));
     const bool runCleanup = stages == 0 || stages == 1;
     const bool runTamer = stages == 0 || stages == 2;
     const bool runEq = stages == 0 || stages == 3;
-    const int numChannels = static_cast<int>(state.range(1));
     cdv::NoiseCleanup cleanup;
     cdv::PitchPeakTamer tamer;
     cdv::VoicingEq eq;
@@ -105,6 +105,6 @@ void cleanupTamerEq(benchmark::State& state)
 } // namespace
 
 BENCHMARK(cleanupTamerEq)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {0, 1}})
-    ->ArgNames({"stages", "channels", "engaged"})
+    ->ArgsProduct({{1, 2}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"channels", "stages", "engaged"})
     ->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // Cost of the dynamics and enhancement stages, each on its own with a control tick every
-// slice as in the engine, and of the whole dry chain through the engine (reverb and delay
-// off). "per_frame" is the CPU time for one sample of all channels together.
+// slice as in the engine, in mono and stereo (the last argument, "channels"), and of the whole
+// dry chain through the engine (reverb and delay off). "per_frame" is the CPU time for one
+// sample of all channels together.
 // The phrase benchmarks also report the gain-reduction meter over a plucked test phrase.
 #include "BenchSupport.h"
 #include "engine/GuitarEngine.h"
@@ -47,7 +48,8 @@ std::vector<float> testPhrase()
     return out;
 }
 
-cdv::ControlContext makeContext(int voicing, float quality, float aggression, float leveler)
+cdv::ControlContext makeContext(int voicing, float quality, float aggression, float leveler,
+                                int numChannels)
 {
     cdv::ControlContext ctx;
     ctx.fs = kRate;
@@ -56,21 +58,29 @@ cdv::ControlContext makeContext(int voicing, float quality, float aggression, fl
     ctx.quality = quality;
     ctx.aggression = aggression;
     ctx.leveler = leveler;
-    ctx.numChannels = 2;
+    ctx.numChannels = numChannels;
     return ctx;
 }
 
-// Runs one stage on both channels, ticking once per slice and running the slice in place, as
-// the engine does. The channels come side by side in one vector, as the engine carries them.
+// The channel count of a benchmark: its argument at index (the first, so that mono and stereo
+// come side by side in the listing).
+int channelsOf(const benchmark::State& state, int index)
+{
+    return static_cast<int>(state.range(index));
+}
+
+// Runs one stage on numChannels channels, ticking once per slice and running the slice in
+// place, as the engine does. The channels come side by side in one vector, as the engine
+// carries them; in mono the right lane is silent.
 template <typename Tick, typename Slice>
-void runStereo(benchmark::State& state, Tick tick, Slice slice)
+void runStage(benchmark::State& state, int numChannels, Tick tick, Slice slice)
 {
     cdvbench::DenormalMode ftz(true);
     const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
     const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
     std::vector<cdv::StereoSample> input(static_cast<size_t>(kBlock));
     for (size_t n = 0; n < input.size(); ++n)
-        input[n] = cdv::stereo(left[n], right[n]);
+        input[n] = cdv::stereo(left[n], numChannels > 1 ? right[n] : 0.0f);
     std::vector<cdv::StereoSample> buffer(input.size());
     for (auto _ : state)
     {
@@ -79,7 +89,7 @@ void runStereo(benchmark::State& state, Tick tick, Slice slice)
         {
             tick();
             cdv::StereoSample* v = buffer.data() + n;
-            slice(cdv::StageSlice{v, v, cdv::kSliceLength, 2});
+            slice(cdv::StageSlice{v, v, cdv::kSliceLength, numChannels});
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
@@ -89,34 +99,34 @@ void runStereo(benchmark::State& state, Tick tick, Slice slice)
 
 void BM_SwellGlideModulation(benchmark::State& state)
 {
-    const int voicing = static_cast<int>(state.range(0));
+    const int voicing = static_cast<int>(state.range(1));
     cdv::SwellGlideModulation stage;
     stage.prepare(kRate);
     stage.reset();
     stage.setVoicing(cdv::kPresets[voicing]);
-    const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f);
+    const auto ctx = makeContext(voicing, 0.0f, 0.0f, 0.0f, channelsOf(state, 0));
     const cdv::StereoSample gate = cdv::splat(0.001f);
-    runStereo(
-        state, [&] { stage.controlTick(ctx, gate); },
+    runStage(
+        state, ctx.numChannels, [&] { stage.controlTick(ctx, gate); },
         [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
 void BM_Aggression(benchmark::State& state)
 {
-    const float amount = static_cast<float>(state.range(0)) / 100.0f;
+    const float amount = static_cast<float>(state.range(1)) / 100.0f;
     cdv::Aggression stage;
     stage.prepare(kRate);
     stage.reset();
     stage.setVoicing(cdv::kPresets[0]);
-    const auto ctx = makeContext(0, 0.0f, amount, 0.0f);
+    const auto ctx = makeContext(0, 0.0f, amount, 0.0f, channelsOf(state, 0));
     cdv::AttackEnvelopes attack;
     for (int i = 0; i < cdv::kSliceLength; ++i)
     {
         attack.fast[i] = cdv::splat(0.4f);
         attack.slow[i] = cdv::splat(0.2f);
     }
-    runStereo(
-        state, [&] { stage.controlTick(ctx, attack); },
+    runStage(
+        state, ctx.numChannels, [&] { stage.controlTick(ctx, attack); },
         [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
@@ -125,10 +135,10 @@ void BM_LevelerCompressor(benchmark::State& state)
     cdv::LevelerCompressor stage;
     stage.prepare(kRate);
     stage.reset();
-    auto ctx = makeContext(0, 0.0f, 0.0f, 1.0f);
+    auto ctx = makeContext(0, 0.0f, 0.0f, 1.0f, channelsOf(state, 0));
     ctx.sampleSmoothCoef = cdv::rampCoef(cdv::kGainSmoothSeconds, kRate);
-    runStereo(
-        state, [&] { stage.controlTick(ctx, 0.001f); },
+    runStage(
+        state, ctx.numChannels, [&] { stage.controlTick(ctx, 0.001f); },
         [&](const cdv::StageSlice& s) { stage.processSlice(s); });
 }
 
@@ -141,9 +151,9 @@ void BM_StudioQualityAndWidth(benchmark::State& state)
     stage.setVoicing(cdv::kPresets[3]);
     width.prepare(kRate);
     width.reset();
-    const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f);
-    runStereo(
-        state,
+    const auto ctx = makeContext(3, 1.0f, 0.0f, 0.0f, channelsOf(state, 0));
+    runStage(
+        state, ctx.numChannels,
         [&]
         {
             stage.controlTick(ctx, 0.0f, -18.0f, 1.0f);
@@ -169,13 +179,14 @@ cdv::EngineParams dryChainParams(int voicing, float leveler)
     return p;
 }
 
-// The whole dry chain, stereo, in blocks of 512.
+// The whole dry chain, in blocks of 512; args: channels, voicing.
 void BM_DryChain(benchmark::State& state)
 {
+    const int numChannels = channelsOf(state, 0);
     cdvbench::DenormalMode ftz(true);
     static cdv::GuitarEngine engine;
     engine.prepare(kRate, kBlock);
-    const auto params = dryChainParams(static_cast<int>(state.range(0)), 0.7f);
+    const auto params = dryChainParams(static_cast<int>(state.range(1)), 0.7f);
     const auto left = cdvsig::whiteNoise(kBlock, 0.3f, 1u);
     const auto right = cdvsig::whiteNoise(kBlock, 0.3f, 2u);
     std::vector<float> l(left), r(right);
@@ -185,7 +196,7 @@ void BM_DryChain(benchmark::State& state)
         std::copy(left.begin(), left.end(), l.begin());
         std::copy(right.begin(), right.end(), r.begin());
         float* ptrs[2] = {l.data(), r.data()};
-        engine.process(ptrs, 2, kBlock, params, meters);
+        engine.process(ptrs, numChannels, kBlock, params, meters);
         benchmark::DoNotOptimize(l.data());
     }
     cdvbench::setPerFrame(state, kBlock);
@@ -232,9 +243,11 @@ void BM_DryChainPhrase(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SwellGlideModulation)->Arg(0)->Arg(5)->Arg(6);
-BENCHMARK(BM_Aggression)->Arg(0)->Arg(100)->Arg(-100);
-BENCHMARK(BM_LevelerCompressor);
-BENCHMARK(BM_StudioQualityAndWidth);
-BENCHMARK(BM_DryChain)->Arg(0)->Arg(5)->Arg(10);
+BENCHMARK(BM_SwellGlideModulation)
+    ->ArgsProduct({{1, 2}, {0, 5, 6}})
+    ->ArgNames({"channels", "voicing"});
+BENCHMARK(BM_Aggression)->ArgsProduct({{1, 2}, {0, 100, -100}})->ArgNames({"channels", "amount"});
+BENCHMARK(BM_LevelerCompressor)->Arg(1)->Arg(2)->ArgNames({"channels"});
+BENCHMARK(BM_StudioQualityAndWidth)->Arg(1)->Arg(2)->ArgNames({"channels"});
+BENCHMARK(BM_DryChain)->ArgsProduct({{1, 2}, {0, 5, 10}})->ArgNames({"channels", "voicing"});
 BENCHMARK(BM_DryChainPhrase)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);

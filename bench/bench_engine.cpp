@@ -28,12 +28,12 @@ const cdvbench::StereoTake& takeAt(float fs)
     return it->second;
 }
 
-// Every voicing at the parameters' defaults; args: voicing, channels, sample rate.
+// Every voicing at the parameters' defaults; args: channels, voicing, sample rate.
 void BM_EngineVoicing(benchmark::State& state)
 {
     cdvbench::DenormalMode ftz(true);
-    const int voicing = static_cast<int>(state.range(0));
-    const int numChannels = static_cast<int>(state.range(1));
+    const int numChannels = static_cast<int>(state.range(0));
+    const int voicing = static_cast<int>(state.range(1));
     const float fs = static_cast<float>(state.range(2));
     auto engine = std::make_unique<cdv::GuitarEngine>();
     engine->prepare(fs, kBlock);
@@ -54,13 +54,14 @@ enum Input
     silence = 2,
 };
 
-// The heaviest settings (voicing 6, stereo, 48 kHz); args: input, flush-to-zero. Silence comes
+// The heaviest settings (voicing 6, 48 kHz); args: channels, input, flush-to-zero. Silence comes
 // after two seconds of playing, so every filter, line and envelope is decaying toward zero:
 // without flush-to-zero those tails pass through the denormal range.
 void BM_EngineHeaviest(benchmark::State& state)
 {
-    const auto input = static_cast<Input>(state.range(0));
-    cdvbench::DenormalMode ftz(state.range(1) != 0);
+    const int numChannels = static_cast<int>(state.range(0));
+    const auto input = static_cast<Input>(state.range(1));
+    cdvbench::DenormalMode ftz(state.range(2) != 0);
     const float fs = 48000.0f;
     auto engine = std::make_unique<cdv::GuitarEngine>();
     engine->prepare(fs, kBlock);
@@ -75,10 +76,10 @@ void BM_EngineHeaviest(benchmark::State& state)
     const cdvbench::StereoTake& measured =
         input == guitar ? takeAt(fs) : (input == noise ? hiss : quiet);
 
-    cdvbench::EngineStream playing(takeAt(fs), 2, kBlock);
+    cdvbench::EngineStream playing(takeAt(fs), numChannels, kBlock);
     for (int i = 0; i < static_cast<int>(2.0f * fs) / kBlock; ++i)
         playing.processBlock(*engine, params);
-    cdvbench::EngineStream stream(measured, 2, kBlock);
+    cdvbench::EngineStream stream(measured, numChannels, kBlock);
     for (int i = 0; i < static_cast<int>(0.5f * fs) / kBlock; ++i)
         stream.processBlock(*engine, params);
     for (auto _ : state)
@@ -113,13 +114,13 @@ void BM_EngineMorph(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_EngineVoicing)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, cdv::kNumPresets - 1, 1),
-                   {1, 2},
+    ->ArgsProduct({{1, 2},
+                   benchmark::CreateDenseRange(0, cdv::kNumPresets - 1, 1),
                    {44100, 48000, 96000}})
-    ->ArgNames({"voicing", "channels", "rate"})
+    ->ArgNames({"channels", "voicing", "rate"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineHeaviest)
-    ->ArgsProduct({{guitar, noise, silence}, {1, 0}})
-    ->ArgNames({"input", "ftz"})
+    ->ArgsProduct({{1, 2}, {guitar, noise, silence}, {1, 0}})
+    ->ArgNames({"channels", "input", "ftz"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineMorph)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 // Cost of the two time effects, each on its own, with a control tick every slice as in
-// the engine. "per_frame" is the CPU time for one sample of all channels together.
+// the engine, in mono and stereo (the argument, "channels"). "per_frame" is the CPU time for one
+// sample of all channels together.
 #include "BenchSupport.h"
 #include "engine/ControlContext.h"
 #include "engine/Voicings.h"
@@ -71,5 +72,5 @@ void BM_TapeDelay(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Reverb)->Arg(1)->Arg(2);
-BENCHMARK(BM_TapeDelay)->Arg(1)->Arg(2);
+BENCHMARK(BM_Reverb)->Arg(1)->Arg(2)->ArgNames({"channels"});
+BENCHMARK(BM_TapeDelay)->Arg(1)->Arg(2)->ArgNames({"channels"});

@@ -2,7 +2,8 @@
 //   valgrind --tool=callgrind --toggle-collect='cdv::GuitarEngine::process(*'
 //            cindervale_engine_profile --heaviest
 // counts only the audio path (no preparation, no signal generation). Prints the frames
-// processed and the wall-clock time per frame.
+// processed and the wall-clock time per frame. tools/engineprofile/instructions.sh runs it so
+// for the heaviest settings and the defaults, stereo and mono, and prints instructions per frame.
 #include "engine/DenormalMode.h"
 #include "engine/GuitarEngine.h"
 #include "signals/Noise.h"
