@@ -30,10 +30,10 @@ void NoiseCleanup::prepare(float sampleRate)
     fs = sampleRate;
     State& ch = state;
     ch.inputEnv.setTimes(0.001f, 0.060f, fs);
-    ch.mainsDetector[0].setCoefficients(prewarpUnclamped(50.0f, fs), kMainsDamping);
-    ch.mainsDetector[1].setCoefficients(prewarpUnclamped(60.0f, fs), kMainsDamping);
-    for (StereoEnvelope& env : ch.mainsEnv)
-        env.setTimes(0.050f, 0.400f, fs);
+    for (int lane = 0; lane < 4; ++lane)
+        ch.mainsDetector.setLaneCoefficients(lane, prewarpUnclamped(lane == 1 ? 60.0f : 50.0f, fs),
+                                             kMainsDamping);
+    ch.mainsEnv.setTimes(0.050f, 0.400f, fs);
     for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
         ch.notches.tune(h, prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs), kNotchDamping);
     ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
@@ -60,11 +60,8 @@ void NoiseCleanup::reset()
     ch.dcY1 = splat(0.0f);
     ch.inputEnv.clear();
     ch.gateThreshold = splat(0.001f);
-    for (int i = 0; i < 2; ++i)
-    {
-        ch.mainsDetector[i].clear();
-        ch.mainsEnv[i].clear();
-    }
+    ch.mainsDetector.clear();
+    ch.mainsEnv.clear();
     ch.notches.clear();
     ch.mud.clear();
     ch.mudBandEnv.clear();
@@ -205,8 +202,8 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
 void NoiseCleanup::detectMains(float rate)
 {
     // On the first channel, with hysteresis so the choice does not flicker.
-    const float e50 = state.mainsEnv[0].value[0];
-    const float e60 = state.mainsEnv[1].value[0];
+    const float e50 = mainsLevel(50);
+    const float e60 = mainsLevel(60);
     if (detectedMains == 50 && e60 > 1.6f * e50)
         detectedMains = 60;
     else if (detectedMains == 60 && e50 > 1.6f * e60)
@@ -218,8 +215,8 @@ void NoiseCleanup::detectMains(float rate)
 void NoiseCleanup::learnConfidence(float largestActivity)
 {
     // Confidence only learns while the guitar is quiet, when the mains band stands clear.
-    const float e50 = state.mainsEnv[0].value[0];
-    const float e60 = state.mainsEnv[1].value[0];
+    const float e50 = mainsLevel(50);
+    const float e60 = mainsLevel(60);
     const float mains = detectedMains == 60 ? e60 : e50;
     const float other = detectedMains == 60 ? e50 : e60;
     if (largestActivity < 0.3f && mains > 3e-6f)

@@ -35,10 +35,10 @@ public:
         NoiseFloorTracker broadband[2];
         StereoSample gateThreshold = splat(0.001f);
 
-        // Mains detectors at 50 Hz [0] and 60 Hz [1], each with the envelope of its band. Only the
-        // first channel's are read.
-        StereoSvf mainsDetector[2];
-        StereoEnvelope mainsEnv[2];
+        // Mains detectors on the first channel, side by side: 50 Hz in lane 0, 60 Hz in lane 1,
+        // each with the envelope of its band.
+        StereoSvf mainsDetector;
+        StereoEnvelope mainsEnv;
         // Hum notches at the first six harmonics of the mains.
         NotchCascade notches;
 
@@ -93,6 +93,8 @@ public:
     float bandThreshold(int c, int l) const { return state.threshold[c][l / 4][l % 4]; }
 
     int detectedMainsHz() const { return detectedMains; }
+    // The first channel's level at 50 Hz (mainsHz 50) or 60 Hz (60).
+    float mainsLevel(int mainsHz) const { return state.mainsEnv.value[mainsHz == 60 ? 1 : 0]; }
     int tunedMainsHz() const { return tunedMains; }
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return state.notches.depth(harmonic); }
@@ -143,11 +145,9 @@ private:
             y1 = y;
             out[i] = y;
             ch.inputEnv.process(magnitude(y));
-            for (int k = 0; k < 2; ++k)
-            {
-                const StereoSample band = ch.mainsDetector[k].normBand(ch.mainsDetector[k].step(y));
-                ch.mainsEnv[k].process(magnitude(band));
-            }
+            const StereoSample first = splat(y[0]);
+            const StereoSample band = ch.mainsDetector.normBand(ch.mainsDetector.step(first));
+            ch.mainsEnv.process(magnitude(band));
             ch.preEnergy += y * y;
         }
         ch.dcX1 = x1;

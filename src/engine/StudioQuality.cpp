@@ -20,10 +20,9 @@ void StudioQuality::prepare(float sampleRate)
     ch.harmonicsEnv.setTimes(0.005f, 0.15f, fs);
     ch.lowShelf.setCoefficient(onePoleUnclamped(95.0f, fs));
     ch.presence.setCoefficients(prewarpUnclamped(3600.0f, fs), 1.4285715f);
-    ch.detectLow.setCoefficient(onePoleUnclamped(300.0f, fs));
-    ch.detectHigh.setCoefficient(onePoleUnclamped(3000.0f, fs));
-    ch.lowEnv.setTimes(0.05f, 0.3f, fs);
-    ch.highEnv.setTimes(0.05f, 0.3f, fs);
+    ch.detectors.c =
+        StereoSample{onePoleUnclamped(300.0f, fs), onePoleUnclamped(3000.0f, fs), 1.0f, 1.0f};
+    ch.balanceEnv.setTimes(0.05f, 0.3f, fs);
     ch.tiltSplit.setCoefficient(onePoleUnclamped(900.0f, fs));
 }
 
@@ -42,10 +41,8 @@ void StudioQuality::reset()
     ch.lowShelf.clear();
     ch.presence.clear();
     ch.body.clear();
-    ch.detectLow.clear();
-    ch.detectHigh.clear();
-    ch.lowEnv.clear();
-    ch.highEnv.clear();
+    ch.detectors.clear();
+    ch.balanceEnv.clear();
     ch.tiltSplit.clear();
 }
 
@@ -65,7 +62,6 @@ void StudioQuality::setVoicing(const VoicingRow& voicing)
 void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
                                 float averageLevelDb, float largestActivity)
 {
-    const State& detectors = state;
     const VoicingRow& c = *ctx.voicing;
     const float q = ctx.quality;
     quality = q;
@@ -90,8 +86,8 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
     float target = 1.5f;
     if (largestActivity > 0.5f)
     {
-        const float high = gainToDb(std::max(detectors.highEnv.value[0] + 1e-9f, 1e-9f));
-        const float low = gainToDb(std::max(detectors.lowEnv.value[0] + 1e-9f, 1e-9f));
+        const float high = gainToDb(std::max(highLevel() + 1e-9f, 1e-9f));
+        const float low = gainToDb(std::max(lowLevel() + 1e-9f, 1e-9f));
         const float v = (c[VoicingColumn::tiltTargetDb] - (high - low)) * 0.5f;
         target = v < -5.0f ? -3.5f : std::min(v, 5.0f) + 1.5f;
     }

@@ -29,14 +29,19 @@ public:
         StereoOnePole lowShelf;
         StereoSvf presence;
         StereoSvf body;
-        // Spectral balance detectors for the auto tilt; only the first channel's are read.
-        StereoOnePole detectLow;
-        StereoOnePole detectHigh;
-        StereoEnvelope lowEnv;
-        StereoEnvelope highEnv;
+        // Spectral balance detectors for the auto tilt, on the first channel only: lane 0 the
+        // low band (below 300 Hz), lane 1 the high band (above 3 kHz), side by side.
+        StereoOnePole detectors;
+        StereoEnvelope balanceEnv;
         // Auto tilt.
         StereoOnePole tiltSplit;
     };
+
+    // The lane of the balance detectors that holds the high band.
+    static constexpr StereoMask kHighLane = {0, -1, 0, 0};
+    // The first channel's balance levels at the last sample: below 300 Hz and above 3 kHz.
+    float lowLevel() const { return state.balanceEnv.value[0]; }
+    float highLevel() const { return state.balanceEnv.value[1]; }
 
     // The clipper rests at this bias, so even harmonics come out too.
     static constexpr float kBias = 0.18f;
@@ -89,8 +94,9 @@ private:
     StereoSample step(StereoSample x)
     {
         State& ch = state;
-        ch.lowEnv.process(magnitude(ch.detectLow.process(x)));
-        ch.highEnv.process(magnitude(x - ch.detectHigh.process(x)));
+        const StereoSample first = splat(x[0]);
+        const StereoSample split = ch.detectors.process(first);
+        ch.balanceEnv.process(magnitude(pick(kHighLane, first - split, split)));
 
         if (!active())
             return x;

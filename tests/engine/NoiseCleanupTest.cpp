@@ -179,8 +179,9 @@ TEST(NoiseCleanup, MainsDetectionFollowsTheHumAndRetunesBothChannels)
     size_t flippedAt = 0, passedAt = 0;
     for (size_t i = 0; i < in60.size() && flippedAt == 0; ++i)
     {
-        const auto& env = rig.stage.getState().mainsEnv;
-        if (passedAt == 0 && env[1].value[0] > 1.6f * env[0].value[0] && env[1].value[0] > 0.0f)
+        const float e50 = rig.stage.mainsLevel(50);
+        const float e60 = rig.stage.mainsLevel(60);
+        if (passedAt == 0 && e60 > 1.6f * e50 && e60 > 0.0f)
             passedAt = i;
         rig.step(in60[i]);
         if (rig.stage.detectedMainsHz() == 60)
