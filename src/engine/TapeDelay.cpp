@@ -90,6 +90,15 @@ void TapeDelay::processSlice(const StageSlice& s)
     const StereoSample hpCoef = stereo(left.delayHpCoef, right.delayHpCoef);
     const StereoSample inputScale = stereo(1.0f, 1.0f - kRightInputCut * pingPongMix);
     const float keep = 1.0f - pingPongMix;
+    // Locals, so they stay in registers: the line writes could alias the members.
+    const float cross = pingPongMix;
+    const float drive = tapeDrive;
+    const float feedbackGain = echoFeedback;
+    const float depth = wowDepth;
+    const float glide = delayTimeSmoothCoef;
+    // The wow and flutter oscillators side by side.
+    StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
+    const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
     StereoSample time = stereo(left.delayTime, right.delayTime);
     StereoSample lp = stereo(left.delayLpState, right.delayLpState);
     StereoSample hp = stereo(left.delayHpState, right.delayHpState);
@@ -100,14 +109,13 @@ void TapeDelay::processSlice(const StageSlice& s)
     const int n = s.length;
     for (int i = 0; i < n; ++i)
     {
-        wowPhase[0] = advancePhase(wowPhase[0], wowIncrement[0]);
-        wowPhase[1] = advancePhase(wowPhase[1], wowIncrement[1]);
-        const float shift =
-            wowDepth * (-0.8f * parabolicSine(wowPhase[0]) - 0.2f * parabolicSine(wowPhase[1]));
+        wow = wrapPhase(wow + wowStep);
+        const StereoSample sine = parabolicSine(wow);
+        const float shift = depth * (-0.8f * sine[0] - 0.2f * sine[1]);
 
         // A line without a time yet starts at its target, without a glide.
         time = pick(time < 1.0f, target, time);
-        onePoleStep(time, delayTimeSmoothCoef, target);
+        onePoleStep(time, glide, target);
         StereoSample d = time + stereo(shift, -shift);
         d = pick(d > longest, longest, d);
         d = pick(d < 1.0f, splat(1.0f), d);
@@ -115,12 +123,12 @@ void TapeDelay::processSlice(const StageSlice& s)
         // echoes.
         echo = readCubic(buffers, mask, write, d);
 
-        const StereoSample source = keep * echo + pingPongMix * stereo(echo[1], echo[0]);
+        const StereoSample source = keep * echo + cross * stereo(echo[1], echo[0]);
         onePoleStep(lp, lpCoef, source);
         onePoleStep(hp, hpCoef, lp);
-        const StereoSample feedback = tapeSaturate(lp - hp, tapeDrive);
+        const StereoSample feedback = tapeSaturate(lp - hp, drive);
         const StereoSample dry = pick(fed, s.in[i], splat(0.0f));
-        const StereoSample in = dry * inputScale + echoFeedback * feedback;
+        const StereoSample in = dry * inputScale + feedbackGain * feedback;
         for (int c = 0; c < 2; ++c)
         {
             buffers[c][write[c]] = in[c];
@@ -129,6 +137,8 @@ void TapeDelay::processSlice(const StageSlice& s)
         s.out[i] = echo;
     }
 
+    wowPhase[0] = wow[0];
+    wowPhase[1] = wow[1];
     left.delayWrite = write[0];
     right.delayWrite = write[1];
     left.delayTime = time[0];
