@@ -25,11 +25,10 @@ float voicingGain(float db)
 void VoicingEq::reset()
 {
     State& ch = state;
-    ch.highPass.clear();
+    for (StereoSvf& f : ch.filters)
+        f.clear();
     ch.lowShelf.clear();
     ch.highShelf.clear();
-    for (StereoSvf& f : ch.bell)
-        f.clear();
 }
 
 void VoicingEq::setVoicing(const VoicingRow& voicing)
@@ -60,11 +59,22 @@ void VoicingEq::setVoicing(const VoicingRow& voicing)
     highShelfLinear = voicingGain(voicing[VoicingColumn::highShelfDb]);
 
     State& ch = state;
-    ch.highPass.setCoefficients(highPassG, kHighPassDamping);
+    for (StereoSvf& f : ch.filters)
+    {
+        f.setLaneCoefficients(0, highPassG, kHighPassDamping);
+        for (int i = 0; i < kBells; ++i)
+            f.setLaneCoefficients(i + 1, bellG[i], bellK[i]);
+    }
+    byFilter[0].setCoefficients(highPassG, kHighPassDamping);
+    for (int i = 0; i < kBells; ++i)
+        byFilter[i + 1].setCoefficients(bellG[i], bellK[i]);
     ch.lowShelf.setCoefficient(lowShelfC);
     ch.highShelf.setCoefficient(highShelfC);
+    // As the plain filters compute it: -k times the band, (gain - 1) k times the band.
+    const StereoSample k = ch.filters[0].k;
+    bandMix[0] = -k[0];
     for (int i = 0; i < kBells; ++i)
-        ch.bell[i].setCoefficients(bellG[i], bellK[i]);
+        bandMix[i + 1] = (bellLinear[i] - 1.0f) * k[i + 1];
 }
 
 } // namespace cdv

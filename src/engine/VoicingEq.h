@@ -12,14 +12,18 @@ class VoicingEq
 public:
     static constexpr int kBells = 3;
 
-    // The filters of both channels, side by side.
+    // The filters of both channels. The state-variable filters of a channel sit side by side in
+    // one vector, in signal order: lane 0 the high-pass, lanes 1 to 3 the bells. The shelves
+    // keep the channels side by side (lane c is channel c).
     struct State
     {
-        StereoSvf highPass;
+        StereoSvf filters[2]; // [channel]
         StereoOnePole lowShelf;
         StereoOnePole highShelf;
-        StereoSvf bell[kBells];
     };
+
+    // The lane of the high-pass in a channel's filters; bell i is in lane i + 1.
+    static constexpr StereoMask kHighPassLane = {-1, 0, 0, 0};
 
     // Every coefficient comes from the voicing: only the rate is kept.
     void prepare(float fs) { sampleRate = fs; }
@@ -37,21 +41,100 @@ public:
     // Read-only view for tests and tools.
     const State& getState() const { return state; }
 
+    // The slice, in place when out is in. Stereo runs the two channels side by side through
+    // one filter after another. Mono runs the one channel's high-pass and bells as a pipeline
+    // across the lanes: at step t lane i works on sample t - i, with the low shelf between lanes
+    // 0 and 1 and the high shelf after lane 3. Either way every filter meets every sample in
+    // order with the arithmetic of the plain cascade.
     void processSlice(const StageSlice& s)
     {
-        for (int i = 0; i < s.length; ++i)
-            s.out[i] = step(s.in[i]);
+        if (s.numChannels > 1)
+            runStereo(s.in, s.out, s.length);
+        else
+            runChannel(s.in, s.out, s.length, 0);
     }
 
 private:
-    StereoSample step(StereoSample x)
+    // Both channels side by side: the filters' states moved from the channels' vectors into one
+    // vector per filter for the slice, and back.
+    void runStereo(const StereoSample* in, StereoSample* out, int n)
     {
-        State& ch = state;
-        x = ch.highPass.step(x).high;
-        x = ch.lowShelf.lowShelf(x, lowShelfLinear);
-        for (int i = 0; i < kBells; ++i)
-            x = ch.bell[i].bell(x, bellLinear[i]);
-        return ch.highShelf.highShelf(x, highShelfLinear);
+        StereoSvf f[kBells + 1];
+        for (int i = 0; i <= kBells; ++i)
+        {
+            f[i] = byFilter[i];
+            f[i].ic1 = stereo(state.filters[0].ic1[i], state.filters[1].ic1[i]);
+            f[i].ic2 = stereo(state.filters[0].ic2[i], state.filters[1].ic2[i]);
+        }
+        StereoOnePole lowShelf = state.lowShelf;
+        StereoOnePole highShelf = state.highShelf;
+        for (int j = 0; j < n; ++j)
+        {
+            StereoSample x = f[0].step(in[j]).high;
+            x = lowShelf.lowShelf(x, lowShelfLinear);
+            for (int i = 0; i < kBells; ++i)
+                x = f[i + 1].bell(x, bellLinear[i]);
+            out[j] = highShelf.highShelf(x, highShelfLinear);
+        }
+        for (int i = 0; i <= kBells; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                state.filters[c].ic1[i] = f[i].ic1[c];
+                state.filters[c].ic2[i] = f[i].ic2[c];
+            }
+        state.lowShelf = lowShelf;
+        state.highShelf = highShelf;
+    }
+
+    // One channel, its high-pass and bells as a pipeline across the lanes. The pipeline fills
+    // and empties within the slice; while it does, a filter without a sample keeps its state.
+    void runChannel(const StereoSample* in, StereoSample* out, int n, int c)
+    {
+        constexpr int last = 3;
+        const StereoMask laneIndex = {0, 1, 2, 3};
+        StereoSvf f = state.filters[c];
+        const StereoSample mix = bandMix;
+        float lowShelf = state.lowShelf.s[c];
+        float highShelf = state.highShelf.s[c];
+        const float lowCoef = state.lowShelf.c[c];
+        const float highCoef = state.highShelf.c[c];
+        const float lowGain = lowShelfLinear;
+        const float highGain = highShelfLinear;
+        StereoSample lanes = splat(0.0f);
+        for (int t = 0; t < n + last; ++t)
+        {
+            StereoSample x = shiftLanesUp(lanes, t < n ? in[t][c] : 0.0f);
+            // The low shelf takes what the high-pass left of sample t - 1.
+            if (t >= 1 && t <= n)
+            {
+                const float h = lanes[0];
+                onePoleStep(lowShelf, lowCoef, h);
+                x[1] = h + (lowGain - 1.0f) * lowShelf;
+            }
+            const bool full = t >= last && t < n;
+            const StereoSample ic1 = f.ic1;
+            const StereoSample ic2 = f.ic2;
+            const SvfOutputsOf<StereoSample> o = f.step(x);
+            // High-pass: x - k band - low; bell: x + (gain - 1) k band.
+            const StereoSample y = x + mix * o.band;
+            lanes = pick(kHighPassLane, y - o.low, y);
+            if (!full)
+            {
+                const StereoMask sample = t - laneIndex;
+                const StereoMask holds = (sample >= 0) & (sample < n);
+                f.ic1 = pick(holds, f.ic1, ic1);
+                f.ic2 = pick(holds, f.ic2, ic2);
+            }
+            if (t >= last)
+            {
+                const float b = lanes[last];
+                onePoleStep(highShelf, highCoef, b);
+                out[t - last][c] = b + (highGain - 1.0f) * (b - highShelf);
+            }
+        }
+        state.filters[c] = f;
+        state.lowShelf.s[c] = lowShelf;
+        state.highShelf.s[c] = highShelf;
     }
 
     State state;
@@ -59,6 +142,11 @@ private:
     float lowShelfLinear = 1.0f;
     float highShelfLinear = 1.0f;
     float bellLinear[kBells] = {1.0f, 1.0f, 1.0f};
+    // What each lane adds of its band: -k for the high-pass, (gain - 1) k for a bell.
+    StereoSample bandMix = splat(0.0f);
+    // The coefficients once more, one filter per vector (the high-pass, then the bells), both
+    // channels alike, for the stereo run.
+    StereoSvf byFilter[kBells + 1];
 };
 
 } // namespace cdv

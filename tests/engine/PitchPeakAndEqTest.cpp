@@ -212,8 +212,40 @@ TEST(VoicingEq, BellQualityIsFlooredAtOneTwentieth)
     EqRig rig(row);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_FLOAT_EQ(rig.stage.getState().bell[0].k[c], 20.0f);
-        EXPECT_FLOAT_EQ(rig.stage.getState().bell[1].k[c], 20.0f);
-        EXPECT_FLOAT_EQ(rig.stage.getState().bell[2].k[c], 1.0f / row[Column::bell3Q]);
+        // Lane i + 1 of a channel's filters is bell i.
+        EXPECT_FLOAT_EQ(rig.stage.getState().filters[c].k[1], 20.0f);
+        EXPECT_FLOAT_EQ(rig.stage.getState().filters[c].k[2], 20.0f);
+        EXPECT_FLOAT_EQ(rig.stage.getState().filters[c].k[3], 1.0f / row[Column::bell3Q]);
+    }
+}
+
+TEST(VoicingEq, SlicesInEitherWidthRunAsSampleBySample)
+{
+    // Stereo slices run the channels side by side, mono slices the one channel's filters as a
+    // pipeline; a stream that changes width between slices must still give the first channel,
+    // bit for bit, what the stage gives sample by sample. Slices of every length up to 32.
+    const cdv::VoicingRow& row = cdv::kPresets[4];
+    EqRig bySample(row), bySlice(row);
+    const auto left = cdvtest::noise(9600, 0.5f, 11u);
+    const auto right = cdvtest::noise(9600, 0.5f, 12u);
+    cdv::StereoSample v[32];
+    size_t pos = 0;
+    for (int slice = 0; pos < left.size(); ++slice)
+    {
+        const int n = static_cast<int>(std::min<size_t>(1 + slice % 32, left.size() - pos));
+        const int numChannels = (slice / 7) % 2 == 0 ? 2 : 1;
+        for (int i = 0; i < n; ++i)
+            v[i] = cdv::stereo(left[pos + size_t(i)], right[pos + size_t(i)]);
+        bySlice.stage.processSlice({v, v, n, numChannels});
+        for (int i = 0; i < n; ++i)
+        {
+            const size_t at = pos + size_t(i);
+            const cdv::StereoSample expected =
+                cdvtest::runSample(bySample.stage, cdv::stereo(left[at], right[at]));
+            ASSERT_EQ(v[i][0], expected[0]) << at << " in a slice of " << numChannels;
+            if (numChannels == 2 && slice < 7)
+                ASSERT_EQ(v[i][1], expected[1]) << at;
+        }
+        pos += size_t(n);
     }
 }

@@ -64,13 +64,13 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
         const auto& clean = cleanup.getState();
         const auto& eqState = eq.getState();
         s.insert(s.end(), {clean.mud.ic1[0], clean.mud.ic2[0], clean.mudBandEnv.value[0],
-                           eqState.highPass.ic1[0], eqState.highPass.ic2[0], eqState.lowShelf.s[0],
-                           eqState.highShelf.s[0]});
+                           eqState.lowShelf.s[0], eqState.highShelf.s[0]});
         const cdv::StereoSvf& bands = tamer.getState().bands[0]; // lane i: band i
         for (int i = 0; i < cdv::PitchPeakTamer::kBands; ++i)
             s.insert(s.end(), {bands.ic1[i], bands.ic2[i], bands.band[i]});
-        for (const cdv::StereoSvf& f : eqState.bell)
-            s.insert(s.end(), {f.ic1[0], f.ic2[0], f.band[0]});
+        const cdv::StereoSvf& filters = eqState.filters[0]; // lane 0 high-pass, 1-3 bells
+        for (int i = 0; i < 4; ++i)
+            s.insert(s.end(), {filters.ic1[i], filters.ic2[i]});
         return s;
     };
     const auto before = states();
@@ -79,7 +79,7 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
     tamer.setVoicing(to);
     eq.setVoicing(to);
     EXPECT_EQ(states(), before);
-    EXPECT_NE(eq.getState().highPass.g[0],
+    EXPECT_NE(eq.getState().filters[0].g[0],
               std::tan(cdv::kPi * from[Column::hpFreq] / fs)); // and they did change
 }
 
