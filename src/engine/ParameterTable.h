@@ -8,20 +8,34 @@
 namespace cdv
 {
 
+// Every host parameter, once, in host order (which hosts show; saved states and automation do
+// not depend on it): its name in the code, the maker of its kind, then its ID, name, short
+// label and the maker's own values (see the makers below). To add a parameter, add its line
+// here, then give the engine its use of it: a field in EngineParams and its line in
+// kEngineFields. The Parameter names, the IDs, the processor's layout and per-block record,
+// the editor's heading, the renderer's --set, --list, usage text and labels, the LV2 metadata
+// and the test rigs all follow this list; the engine's fields and the editor's controls are
+// checked against it when they compile.
+#define CDV_PARAMETERS(X)                                                                          \
+    X(preset, choiceParameter, "preset", "Preset", "Preset", kNumPresets, 0)                       \
+    X(bypass, toggleParameter, "bypass", "Bypass", "Bypass", false)                                \
+    X(ns1, percentParameter, "ns1", "NS1 Guitar Clean", "NS1", 0.0f)                               \
+    X(quality, percentParameter, "quality", "Studio Quality", "Quality", 25.0f)                    \
+    X(aggression, percentParameter, "aggression", "Aggression", "Aggression", 50.0f,               \
+      ValueText::biteSoft)                                                                         \
+    X(leveler, percentParameter, "leveler", "Pitch-Peak & Leveler", "Leveler", 40.0f)              \
+    X(output, decibelParameter, "output", "Output Gain", "Output", -24.0f, 12.0f, 0.0f)            \
+    X(reverbMix, percentParameter, "reverb_mix", "Reverb Mix", "Reverb", 25.0f)                    \
+    X(reverbOn, toggleParameter, "reverb_on", "Reverb On", "Reverb", true)                         \
+    X(delayMix, percentParameter, "delay_mix", "Delay Mix", "Delay", 15.0f)                        \
+    X(delayOn, toggleParameter, "delay_on", "Delay On", "Delay", true)
+
 // The host parameters, in host order.
 enum class Parameter : int
 {
-    preset,
-    bypass,
-    ns1,
-    quality,
-    aggression,
-    leveler,
-    output,
-    reverbMix,
-    reverbOn,
-    delayMix,
-    delayOn
+#define CDV_PARAMETER_NAME(name, ...) name,
+    CDV_PARAMETERS(CDV_PARAMETER_NAME)
+#undef CDV_PARAMETER_NAME
 };
 
 enum class ParameterKind
@@ -127,24 +141,11 @@ constexpr ParameterInfo choiceParameter(Parameter parameter, const char* id, con
     return s;
 }
 
-// Every host parameter, once. To add one: give it a Parameter above and a line here (in the same
-// place in both: the host order, which saved states and automation do not depend on, but hosts
-// show); then give the engine its use of it, a field in EngineParams and its line in
-// kEngineFields. The processor's layout and per-block record, the editor's heading, the
-// renderer's --set, --list, usage text and labels, and the test rigs all follow the table.
+// The parameters' declarations, as CDV_PARAMETERS lists them.
 inline constexpr ParameterInfo kParameterTable[] = {
-    choiceParameter(Parameter::preset, "preset", "Preset", "Preset", kNumPresets, 0),
-    toggleParameter(Parameter::bypass, "bypass", "Bypass", "Bypass", false),
-    percentParameter(Parameter::ns1, "ns1", "NS1 Guitar Clean", "NS1", 0.0f),
-    percentParameter(Parameter::quality, "quality", "Studio Quality", "Quality", 25.0f),
-    percentParameter(Parameter::aggression, "aggression", "Aggression", "Aggression", 50.0f,
-                     ValueText::biteSoft),
-    percentParameter(Parameter::leveler, "leveler", "Pitch-Peak & Leveler", "Leveler", 40.0f),
-    decibelParameter(Parameter::output, "output", "Output Gain", "Output", -24.0f, 12.0f, 0.0f),
-    percentParameter(Parameter::reverbMix, "reverb_mix", "Reverb Mix", "Reverb", 25.0f),
-    toggleParameter(Parameter::reverbOn, "reverb_on", "Reverb On", "Reverb", true),
-    percentParameter(Parameter::delayMix, "delay_mix", "Delay Mix", "Delay", 15.0f),
-    toggleParameter(Parameter::delayOn, "delay_on", "Delay On", "Delay", true),
+#define CDV_PARAMETER_ROW(name, make, ...) make(Parameter::name, __VA_ARGS__),
+    CDV_PARAMETERS(CDV_PARAMETER_ROW)
+#undef CDV_PARAMETER_ROW
 };
 
 inline constexpr int kNumParameters = static_cast<int>(std::size(kParameterTable));
@@ -154,7 +155,7 @@ constexpr bool tableFollowsParameterOrder()
     for (int i = 0; i < kNumParameters; ++i)
         if (kParameterTable[i].parameter != static_cast<Parameter>(i))
             return false;
-    return static_cast<int>(Parameter::delayOn) == kNumParameters - 1;
+    return true;
 }
 static_assert(tableFollowsParameterOrder(), "one entry per parameter, in host order");
 

@@ -4,20 +4,13 @@
 
 #include <array>
 
-// Parameter identifiers, in host order, as the parameter table states them.
+// Parameter identifiers, in host order, as the parameter table states them: ids::reverbMix is "reverb_mix".
 namespace cdv::ids
 {
-inline constexpr const char* preset = parameterInfo(Parameter::preset).id;
-inline constexpr const char* bypass = parameterInfo(Parameter::bypass).id;
-inline constexpr const char* ns1 = parameterInfo(Parameter::ns1).id;
-inline constexpr const char* quality = parameterInfo(Parameter::quality).id;
-inline constexpr const char* aggression = parameterInfo(Parameter::aggression).id;
-inline constexpr const char* leveler = parameterInfo(Parameter::leveler).id;
-inline constexpr const char* output = parameterInfo(Parameter::output).id;
-inline constexpr const char* reverbMix = parameterInfo(Parameter::reverbMix).id;
-inline constexpr const char* reverbOn = parameterInfo(Parameter::reverbOn).id;
-inline constexpr const char* delayMix = parameterInfo(Parameter::delayMix).id;
-inline constexpr const char* delayOn = parameterInfo(Parameter::delayOn).id;
+#define CDV_PARAMETER_ID(name, ...)                                                                \
+    inline constexpr const char* name = parameterInfo(Parameter::name).id;
+CDV_PARAMETERS(CDV_PARAMETER_ID)
+#undef CDV_PARAMETER_ID
 
 inline constexpr int count = kNumParameters;
 
