@@ -87,6 +87,37 @@ void drawSectionFrame(juce::Graphics& g, juce::Rectangle<int> section, float s)
 }
 } // namespace
 
+using Editor = CindervaleAudioProcessorEditor;
+
+constexpr std::array<Editor::ParameterControl, cdv::kNumParameters> Editor::kParameterControls{{
+    {cdv::Parameter::preset, &Editor::presetBox},
+    {cdv::Parameter::bypass, nullptr, &Editor::bypassToggle},
+    {cdv::Parameter::ns1, nullptr, nullptr, &Editor::ns1Slider},
+    {cdv::Parameter::quality, nullptr, nullptr, &Editor::qualitySlider},
+    {cdv::Parameter::aggression, nullptr, nullptr, &Editor::aggressionSlider},
+    {cdv::Parameter::leveler, nullptr, nullptr, &Editor::levelerSlider},
+    {cdv::Parameter::output, nullptr, nullptr, &Editor::outputSlider},
+    {cdv::Parameter::reverbMix, nullptr, nullptr, &Editor::reverbMixSlider},
+    {cdv::Parameter::reverbOn, nullptr, &Editor::reverbToggle},
+    {cdv::Parameter::delayMix, nullptr, nullptr, &Editor::delayMixSlider},
+    {cdv::Parameter::delayOn, nullptr, &Editor::delayToggle},
+}};
+
+constexpr bool Editor::controlsFollowTheTable()
+{
+    for (int i = 0; i < cdv::kNumParameters; ++i)
+    {
+        const auto& c = kParameterControls[static_cast<size_t>(i)];
+        const auto kind = cdv::kParameterTable[i].kind;
+        if (c.parameter != static_cast<cdv::Parameter>(i) ||
+            (c.choice != nullptr) != (kind == cdv::ParameterKind::choice) ||
+            (c.toggle != nullptr) != (kind == cdv::ParameterKind::toggle) ||
+            (c.number != nullptr) != (kind == cdv::ParameterKind::number))
+            return false;
+    }
+    return true;
+}
+
 CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
 {
@@ -98,11 +129,9 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
         presetBox.addItem(cdv::voicingLabel(i), i + 1);
     addAndMakeVisible(presetBox);
-    presetAttachment = std::make_unique<ComboBoxAttachment>(apvts, ids::preset, presetBox);
 
     bypassToggle.setColour(juce::ToggleButton::tickColourId, Col::amber);
     addAndMakeVisible(bypassToggle);
-    bypassAttachment = std::make_unique<ButtonAttachment>(apvts, ids::bypass, bypassToggle);
 
     auto fader = [this](juce::Slider& slider, juce::Colour colour)
     {
@@ -140,16 +169,22 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     mixFader(reverbMixSlider);
     mixFader(delayMixSlider);
 
-    ns1Attachment = std::make_unique<SliderAttachment>(apvts, ids::ns1, ns1Slider);
-    qualityAttachment = std::make_unique<SliderAttachment>(apvts, ids::quality, qualitySlider);
-    aggressionAttachment =
-        std::make_unique<SliderAttachment>(apvts, ids::aggression, aggressionSlider);
-    levelerAttachment = std::make_unique<SliderAttachment>(apvts, ids::leveler, levelerSlider);
-    outputAttachment = std::make_unique<SliderAttachment>(apvts, ids::output, outputSlider);
-    reverbMixAttachment =
-        std::make_unique<SliderAttachment>(apvts, ids::reverbMix, reverbMixSlider);
-    delayMixAttachment = std::make_unique<SliderAttachment>(apvts, ids::delayMix, delayMixSlider);
-    // Each attachment also sets its slider's double-click value to the parameter's default.
+    static_assert(controlsFollowTheTable(), "one control of the parameter's kind per parameter");
+    for (const auto& control : kParameterControls)
+    {
+        const char* id = cdv::parameterInfo(control.parameter).id;
+        auto& attachment = attachments[static_cast<size_t>(control.parameter)];
+        if (control.choice != nullptr)
+            attachment.choice =
+                std::make_unique<ComboBoxAttachment>(apvts, id, this->*control.choice);
+        else if (control.toggle != nullptr)
+            attachment.toggle =
+                std::make_unique<ButtonAttachment>(apvts, id, this->*control.toggle);
+        else
+            attachment.number =
+                std::make_unique<SliderAttachment>(apvts, id, this->*control.number);
+    }
+    // Each slider's attachment also sets its double-click value to the parameter's default.
 
     // Only updateAutoButton sets the toggle state: it shows whether AUTO is armed.
     autoButton.setClickingTogglesState(false);
@@ -163,8 +198,6 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     delayToggle.setColour(juce::ToggleButton::tickColourId, Col::green);
     addAndMakeVisible(reverbToggle);
     addAndMakeVisible(delayToggle);
-    reverbOnAttachment = std::make_unique<ButtonAttachment>(apvts, ids::reverbOn, reverbToggle);
-    delayOnAttachment = std::make_unique<ButtonAttachment>(apvts, ids::delayOn, delayToggle);
 
     for (auto* meter : {&cleanMeter, &harmonicsMeter, &reductionMeter, &inputMeter, &outputMeter})
         addAndMakeVisible(meter);

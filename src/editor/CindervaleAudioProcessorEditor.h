@@ -4,6 +4,7 @@
 #include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
+#include "engine/ParameterTable.h"
 #include "processor/CindervaleAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,17 +66,27 @@ private:
     // Shows the controls' tooltips inside the editor (plug-in windows have no other).
     juce::TooltipWindow tooltipWindow{this};
 
-    std::unique_ptr<ComboBoxAttachment> presetAttachment;
-    std::unique_ptr<ButtonAttachment> bypassAttachment;
-    std::unique_ptr<ButtonAttachment> reverbOnAttachment;
-    std::unique_ptr<ButtonAttachment> delayOnAttachment;
-    std::unique_ptr<SliderAttachment> ns1Attachment;
-    std::unique_ptr<SliderAttachment> qualityAttachment;
-    std::unique_ptr<SliderAttachment> aggressionAttachment;
-    std::unique_ptr<SliderAttachment> levelerAttachment;
-    std::unique_ptr<SliderAttachment> outputAttachment;
-    std::unique_ptr<SliderAttachment> reverbMixAttachment;
-    std::unique_ptr<SliderAttachment> delayMixAttachment;
+    // Each parameter's control, in the table's order: the member of its kind (the box for the
+    // voicing, a switch for a toggle, a slider for a number). The editor does not compile
+    // unless every parameter has one.
+    struct ParameterControl
+    {
+        cdv::Parameter parameter;
+        juce::ComboBox CindervaleAudioProcessorEditor::*choice = nullptr;
+        juce::ToggleButton CindervaleAudioProcessorEditor::*toggle = nullptr;
+        juce::Slider CindervaleAudioProcessorEditor::*number = nullptr;
+    };
+    static const std::array<ParameterControl, cdv::kNumParameters> kParameterControls;
+    static constexpr bool controlsFollowTheTable();
+
+    // Binds each control to its parameter, with the attachment of the control's kind.
+    struct ControlAttachment
+    {
+        std::unique_ptr<ComboBoxAttachment> choice;
+        std::unique_ptr<ButtonAttachment> toggle;
+        std::unique_ptr<SliderAttachment> number;
+    };
+    std::array<ControlAttachment, cdv::kNumParameters> attachments;
 
     // The part of the window the interface is drawn in: the window itself at the interface's
     // own proportions, else the largest such rectangle inside it, centred.

@@ -9,28 +9,32 @@ namespace
 struct SliderCase
 {
     const char* id;
+    const char* member; // the slider the editor lays out for it
     juce::Slider::SliderStyle style;
     float doubleClickValue;
 };
 
-// Each slider is bound to its parameter and double-clicks back to that parameter's default.
+// Each slider is bound to its parameter (the one laid out in its place) and double-clicks back to
+// that parameter's default.
 TEST(EditorControls, SlidersAreBoundToTheirParameters)
 {
     const SliderCase cases[] = {
-        {"ns1", juce::Slider::LinearVertical, 0.0f},
-        {"quality", juce::Slider::LinearVertical, 25.0f},
-        {"aggression", juce::Slider::RotaryHorizontalVerticalDrag, 50.0f},
-        {"leveler", juce::Slider::RotaryHorizontalVerticalDrag, 40.0f},
-        {"output", juce::Slider::RotaryHorizontalVerticalDrag, 0.0f},
-        {"reverb_mix", juce::Slider::LinearHorizontal, 25.0f},
-        {"delay_mix", juce::Slider::LinearHorizontal, 15.0f},
+        {"ns1", "ns1Slider", juce::Slider::LinearVertical, 0.0f},
+        {"quality", "qualitySlider", juce::Slider::LinearVertical, 25.0f},
+        {"aggression", "aggressionSlider", juce::Slider::RotaryHorizontalVerticalDrag, 50.0f},
+        {"leveler", "levelerSlider", juce::Slider::RotaryHorizontalVerticalDrag, 40.0f},
+        {"output", "outputSlider", juce::Slider::RotaryHorizontalVerticalDrag, 0.0f},
+        {"reverb_mix", "reverbMixSlider", juce::Slider::LinearHorizontal, 25.0f},
+        {"delay_mix", "delayMixSlider", juce::Slider::LinearHorizontal, 15.0f},
     };
     EditorRig rig;
+    const auto layout = EditorTestAccess::layout(*rig.editor);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);
         auto& slider = EditorTestAccess::slider(*rig.editor, c.id);
         auto* parameter = rig.processor.apvts.getParameter(c.id);
+        EXPECT_EQ(slider.getBounds(), layout.at(c.member));
         EXPECT_EQ(slider.getSliderStyle(), c.style);
         EXPECT_TRUE(slider.isDoubleClickReturnEnabled());
         EXPECT_DOUBLE_EQ(slider.getDoubleClickReturnValue(), c.doubleClickValue);
@@ -93,10 +97,14 @@ TEST(EditorControls, PresetBoxListsTheTwelveVoicingsAndDrivesTheParameter)
 TEST(EditorControls, SwitchesAreBoundToTheirParameters)
 {
     EditorRig rig;
-    for (const char* id : {"bypass", "reverb_on", "delay_on"})
+    const auto layout = EditorTestAccess::layout(*rig.editor);
+    const std::pair<const char*, const char*> switches[] = {
+        {"bypass", "bypassToggle"}, {"reverb_on", "reverbToggle"}, {"delay_on", "delayToggle"}};
+    for (const auto& [id, member] : switches)
     {
         SCOPED_TRACE(id);
         auto& toggle = EditorTestAccess::toggle(*rig.editor, id);
+        EXPECT_EQ(toggle.getBounds(), layout.at(member));
         const bool initially = rig.raw(id) > 0.5f;
         EXPECT_EQ(toggle.getToggleState(), initially);
         toggle.setToggleState(!initially, juce::sendNotificationSync);

@@ -3,6 +3,7 @@
 #include "editor/CindervaleAudioProcessorEditor.h"
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -45,24 +46,29 @@ struct EditorTestAccess
         return *meters.at(name);
     }
 
+    // The editor's control of a parameter, found by ID through the editor's own table.
+    static const Editor::ParameterControl& control(const std::string& id)
+    {
+        for (const auto& c : Editor::kParameterControls)
+            if (id == cdv::parameterInfo(c.parameter).id)
+                return c;
+        throw std::out_of_range("no parameter " + id);
+    }
+
     static juce::Slider& slider(Editor& e, const std::string& id)
     {
-        const std::map<std::string, juce::Slider*> sliders = {{"ns1", &e.ns1Slider},
-                                                              {"quality", &e.qualitySlider},
-                                                              {"aggression", &e.aggressionSlider},
-                                                              {"leveler", &e.levelerSlider},
-                                                              {"output", &e.outputSlider},
-                                                              {"reverb_mix", &e.reverbMixSlider},
-                                                              {"delay_mix", &e.delayMixSlider}};
-        return *sliders.at(id);
+        const auto& c = control(id);
+        if (c.number == nullptr)
+            throw std::out_of_range(id + " has no slider");
+        return e.*c.number;
     }
 
     static juce::ToggleButton& toggle(Editor& e, const std::string& id)
     {
-        const std::map<std::string, juce::ToggleButton*> toggles = {{"bypass", &e.bypassToggle},
-                                                                    {"reverb_on", &e.reverbToggle},
-                                                                    {"delay_on", &e.delayToggle}};
-        return *toggles.at(id);
+        const auto& c = control(id);
+        if (c.toggle == nullptr)
+            throw std::out_of_range(id + " has no switch");
+        return e.*c.toggle;
     }
 
     // Every layout rectangle and the bounds of every child, by member name.
