@@ -25,4 +25,13 @@ inline float factoryPresetValue(const ParameterInfo& parameter, int voicing)
         return autoNs1Percent(voicing);
     return parameter.defaultValue;
 }
+
+// Whether the factory presets set the parameter by the voicing rather than to its default.
+inline bool setByVoicing(const ParameterInfo& parameter)
+{
+    for (int voicing = 0; voicing < kNumPresets; ++voicing)
+        if (factoryPresetValue(parameter, voicing) != parameter.defaultValue)
+            return true;
+    return false;
+}
 } // namespace cdv

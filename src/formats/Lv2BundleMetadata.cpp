@@ -10,6 +10,7 @@
 #include "engine/FactoryPresets.h"
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
+#include "processor/ParameterText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -152,9 +153,8 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
             t.add(port, "units:unit", Term::curie("units:db"));
             break;
         case cdv::ValueText::biteSoft:
-            scalePoint(p.minimum, "Soft 100");
-            scalePoint(p.defaultValue, "Neutral");
-            scalePoint(p.maximum, "Bite +100");
+            for (const float value : {p.minimum, p.defaultValue, p.maximum})
+                scalePoint(value, cdv::text::biteSoftText(value));
             break;
         case cdv::ValueText::standard:
             break;
@@ -324,11 +324,7 @@ void writePresets()
                             t.add(preset, "rdfs:label", Term::string(cdv::voicingLabel(voicing)));
                             for (const auto& p : cdv::kParameterTable)
                             {
-                                float value = p.defaultValue;
-                                if (p.parameter == cdv::Parameter::preset)
-                                    value = float(voicing);
-                                else if (p.parameter == cdv::Parameter::ns1)
-                                    value = cdv::autoNs1Percent(voicing);
+                                const float value = cdv::factoryPresetValue(p, voicing);
                                 const Term port = t.open(preset, "lv2:port");
                                 t.add(port, "lv2:symbol", Term::string(p.id));
                                 t.add(port, "pset:value", Term::decimal(value));

@@ -5,6 +5,7 @@
 #include "RenderReport.h"
 #include "RenderTask.h"
 #include "StagedFile.h"
+#include "VoicingSettings.h"
 #include "engine/Voicings.h"
 #include "plot/ComparisonSheet.h"
 #include "plot/RenderPlot.h"
@@ -38,11 +39,11 @@ std::vector<RenderTask> voicingTasks(const RenderOptions& options, const juce::F
         RenderTask task;
         task.label = voicingFileStem(voicing, cdv::kPresetNames[voicing]);
         task.input = input;
-        task.overrides = {{cdv::ids::preset, std::to_string(voicing)}, {cdv::ids::bypass, "Off"}};
         // NS1 follows each voicing's AUTO amount unless the command line sets it.
-        if (!ownNs1)
-            task.overrides.push_back(
-                {cdv::ids::ns1, juce::String(cdv::autoNs1Percent(voicing), 1).toStdString()});
+        for (auto& setting : voicingSettings(voicing))
+            if (setting.id != cdv::ids::ns1 || !ownNs1)
+                task.overrides.push_back(std::move(setting));
+        task.overrides.push_back({cdv::ids::bypass, "Off"});
         task.output = folder.getChildFile(stem + ".wav");
         task.matched = folder.getChildFile(stem + "-matched.wav");
         tasks.push_back(std::move(task));

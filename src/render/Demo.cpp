@@ -6,9 +6,9 @@
 #include "RenderJob.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
+#include "VoicingSettings.h"
 #include "engine/Voicings.h"
 #include "plot/LevelTrace.h"
-#include "processor/ParameterIds.h"
 
 #include <iostream>
 
@@ -63,9 +63,7 @@ int runDemo(const RenderOptions& options)
         task.inputBuffer = &phrase;
         task.inputBufferRate = kDemoSampleRate;
         task.inputDescription = "built-in demo phrase";
-        task.overrides = {
-            {cdv::ids::preset, std::to_string(voicing)},
-            {cdv::ids::ns1, juce::String(cdv::autoNs1Percent(voicing), 1).toStdString()}};
+        task.overrides = voicingSettings(voicing);
         task.bpm = kDemoBpm;
         task.output = folder.getChildFile(stem + ".wav");
         task.plot = folder.getChildFile(stem + ".png");
