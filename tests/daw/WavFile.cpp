@@ -1,114 +1,92 @@
 #include "WavFile.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace cdvdaw
 {
 namespace
 {
-struct Layout
+std::runtime_error failure(const std::string& path, const std::string& what)
 {
-    size_t dataOffset = 0;
-    size_t dataBytes = 0;
-    int format = 0; // 1 integer PCM, 3 float
-    int bits = 0;
-    int channels = 0;
-};
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return std::runtime_error(path + ": " + what);
 }
 
-uint16_t le16(const unsigned char* p)
+// The file through the framework's WAV reader, which must find one channel in it.
+std::unique_ptr<juce::AudioFormatReader> openMono(const std::string& path)
 {
-    return uint16_t(p[0] | p[1] << 8);
+    auto stream = juce::File(path).createInputStream();
+    if (stream == nullptr)
+        throw failure(path, "cannot open");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+        throw failure(path, "not a WAV file");
+    if (reader->numChannels != 1)
+        throw failure(path, "not a one-channel WAV");
+    return reader;
 }
 
-std::vector<unsigned char> slurp(const std::string& path)
+uint32_t le32(const char* p)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-Layout parse(const std::vector<unsigned char>& b, const std::string& path)
+// Where the samples start. The framework's reader knows but does not tell, so walk the RIFF
+// chunks (whose layout the reader has already accepted) up to the data chunk.
+size_t dataOffset(const juce::MemoryBlock& file, const std::string& path)
 {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        throw std::runtime_error(path + ": not a RIFF WAVE file");
-    Layout l;
-    for (size_t pos = 12; pos + 8 <= b.size();)
+    const auto* bytes = static_cast<const char*>(file.getData());
+    for (size_t pos = 12; pos + 8 <= file.getSize();)
     {
-        const uint32_t size = le32(&b[pos + 4]);
-        const unsigned char* body = &b[pos + 8];
-        if (std::memcmp(&b[pos], "fmt ", 4) == 0 && size >= 16)
-        {
-            l.format = le16(body);
-            l.channels = le16(body + 2);
-            l.bits = le16(body + 14);
-            if (l.format == 0xfffe && size >= 26) // extensible: the sub-format's first two bytes
-                l.format = le16(body + 24);
-        }
-        else if (std::memcmp(&b[pos], "data", 4) == 0)
-        {
-            l.dataOffset = pos + 8;
-            l.dataBytes = std::min<size_t>(size, b.size() - l.dataOffset);
-            break;
-        }
+        if (std::memcmp(bytes + pos, "data", 4) == 0)
+            return pos + 8;
+        const uint32_t size = le32(bytes + pos + 4);
         pos += 8 + size + (size & 1);
     }
-    if (l.dataOffset == 0 || l.channels != 1 ||
-        !((l.format == 3 && l.bits == 32) || (l.format == 1 && (l.bits == 16 || l.bits == 24))))
-        throw std::runtime_error(path + ": not a one-channel 16/24-bit or float WAV");
-    return l;
-}
-
-size_t frameBytes(const Layout& l)
-{
-    return size_t(l.bits / 8);
+    throw failure(path, "no data chunk");
 }
 } // namespace
 
 std::vector<float> readWav(const std::string& path)
 {
-    const auto b = slurp(path);
-    const Layout l = parse(b, path);
-    const size_t n = l.dataBytes / frameBytes(l);
-    std::vector<float> out(n);
-    const unsigned char* p = &b[l.dataOffset];
-    for (size_t i = 0; i < n; ++i, p += frameBytes(l))
-    {
-        if (l.format == 3)
-            std::memcpy(&out[i], p, 4);
-        else if (l.bits == 16)
-            out[i] = float(int16_t(le16(p))) / 32768.0f;
-        else
-            out[i] =
-                float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >>
-                      8) /
-                8388608.0f;
-    }
-    return out;
+    const auto reader = openMono(path);
+    const auto length = static_cast<int>(reader->lengthInSamples);
+    juce::AudioBuffer<float> buffer(1, length);
+    if (!reader->read(&buffer, 0, length, 0, true, false))
+        throw failure(path, "cannot read the samples");
+    return {buffer.getReadPointer(0), buffer.getReadPointer(0) + length};
 }
 
 void overwriteWav(const std::string& path, const std::vector<float>& samples)
 {
-    auto b = slurp(path);
-    const Layout l = parse(b, path);
-    if (l.format != 3)
-        throw std::runtime_error(path + ": expected a float session file");
-    if (samples.size() * 4 != l.dataBytes)
-        throw std::runtime_error(path + ": the input's length differs from the region's");
-    std::memcpy(&b[l.dataOffset], samples.data(), l.dataBytes);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    {
+        const auto reader = openMono(path);
+        if (!reader->usesFloatingPointData || reader->bitsPerSample != 32)
+            throw failure(path, "expected a float session file");
+        if (static_cast<juce::int64>(samples.size()) != reader->lengthInSamples)
+            throw failure(path, "the input's length differs from the region's");
+    }
+    const juce::File file(path);
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        throw failure(path, "cannot open");
+    const size_t offset = dataOffset(bytes, path);
+    const size_t length = samples.size() * sizeof(float);
+    if (offset + length > bytes.getSize())
+        throw failure(path, "the data chunk runs past the end of the file");
+    // Float samples are stored little-endian, as this machine holds them.
+    juce::FileOutputStream out(file); // opens without truncating
+    if (out.failedToOpen() || !out.setPosition(static_cast<juce::int64>(offset)) ||
+        !out.write(samples.data(), length))
+        throw failure(path, "cannot write");
+    out.flush();
+    if (out.getStatus().failed())
+        throw failure(path, "cannot write");
 }
 } // namespace cdvdaw

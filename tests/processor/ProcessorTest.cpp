@@ -1,4 +1,3 @@
-#include "AllocationCounter.h"
 #include "processor/CindervaleAudioProcessor.h"
 #include "processor/OutputSafety.h"
 #include "processor/ParameterIds.h"
@@ -287,42 +286,4 @@ TEST(Processor, NonFiniteHostValueCountsAsTheDefault)
             EXPECT_GT(clean.meterSnapshot.outputLevelDb.load(), -60.0f)
                 << "the reference is not silent";
         }
-}
-
-TEST(Processor, ProcessBlockAllocatesNothingOncePrepared)
-{
-    CindervaleAudioProcessor p;
-    p.prepareToPlay(48000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
-    juce::MidiBuffer midi;
-    FixedPlayHead head;
-    head.bpm = 133.0;
-    p.setPlayHead(&head);
-    long total = 0;
-    for (int preset = 0; preset < 12; ++preset)
-    {
-        setParam(p, "preset", float(preset));
-        setParam(p, "ns1", 80.0f);
-        setParam(p, "quality", 90.0f);
-        setParam(p, "reverb_on", float(preset % 2));
-        for (int b = 0; b < 20; ++b)
-        {
-            for (int i = 0; i < 256; ++i)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample(c, i, 0.2f * std::sin(0.03f * float(i + b * 256 + c)));
-            cdvtest::AllocationScope scope;
-            p.processBlock(buffer, midi);
-            total += scope.count();
-        }
-    }
-    p.setPlayHead(nullptr);
-    EXPECT_EQ(total, 0);
-}
-
-TEST(Processor, AllocationCounterSeesAllocations)
-{
-    cdvtest::AllocationScope scope;
-    auto* leak = new std::vector<float>(16);
-    delete leak;
-    EXPECT_GE(scope.count(), 2);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // Our processor linked in: the count covers exactly one processBlock call, nothing of a host
 // or plug-in wrapper around it, so it must be zero in every respect.
 namespace
@@ -14,6 +16,13 @@ struct LayoutCase
     juce::AudioChannelSet in;
     juce::AudioChannelSet out;
 };
+
+// Sets a parameter to a value in its own units, as a host's automation does.
+void setPlain(CindervaleAudioProcessor& proc, cdv::Parameter parameter, float value)
+{
+    auto* p = proc.apvts.getParameter(cdv::parameterInfo(parameter).id);
+    p->setValueNotifyingHost(p->convertTo0to1(value));
+}
 
 const LayoutCase kLayouts[] = {
     {"stereo to stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()},
@@ -48,6 +57,42 @@ TEST(ProcessorRealtime, ProcessBlockNeverAllocatesOrLocks)
         EXPECT_GT(report.peak, 0.05f); // the sweep really made sound
         proc.setPlayHead(nullptr);
     }
+}
+
+// High clean-up and studio quality, a host tempo, and the voicing and reverb changed between
+// blocks as automation would: still nothing on the audio thread.
+TEST(ProcessorRealtime, ProcessBlockAtHighSettingsNeverAllocatesOrLocks)
+{
+    CindervaleAudioProcessor proc;
+    proc.prepareToPlay(48000.0, 256);
+    cdvtest::rt::SteadyPlayHead head;
+    head.bpm = 133.0;
+    proc.setPlayHead(&head);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    cdvtest::rt::Counts total;
+    for (int preset = 0; preset < cdv::kNumPresets; ++preset)
+    {
+        setPlain(proc, cdv::Parameter::preset, float(preset));
+        setPlain(proc, cdv::Parameter::ns1, 80.0f);
+        setPlain(proc, cdv::Parameter::quality, 90.0f);
+        setPlain(proc, cdv::Parameter::reverbOn, float(preset % 2));
+        for (int b = 0; b < 20; ++b)
+        {
+            for (int i = 0; i < 256; ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample(c, i, 0.2f * std::sin(0.03f * float(i + b * 256 + c)));
+            cdvtest::rt::ArmedScope scope;
+            proc.processBlock(buffer, midi);
+            const auto counts = scope.counts();
+            total.allocations += counts.allocations;
+            total.frees += counts.frees;
+            total.locks += counts.locks;
+        }
+    }
+    proc.setPlayHead(nullptr);
+    EXPECT_EQ(total.total(), 0) << total.allocations << " allocations, " << total.frees
+                                << " frees, " << total.locks << " locks";
 }
 
 // The same processor calls, with a deliberate allocation and a deliberate lock slipped into

@@ -30,9 +30,7 @@ run_tsan() {
     configure_instrumented "$ROOT/build-tsan" thread
     cmake --build "$ROOT/build-tsan" -j"$JOBS" --target processor_tests concurrency_tests render_tests
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-    # The allocation-counting tests need their own operator new, which this runtime owns; they
-    # run in the other builds.
-    "$ROOT/build-tsan/tests/processor/processor_tests" --gtest_brief=1 --gtest_filter='-*Allocat*'
+    "$ROOT/build-tsan/tests/processor/processor_tests" --gtest_brief=1
     "$ROOT/build-tsan/tests/rtsafety/concurrency_tests" --gtest_brief=1
     # The program these run is this build's, so a race between its workers fails the test.
     "$ROOT/build-tsan/tests/render/render_tests" --gtest_brief=1 \
