@@ -138,8 +138,8 @@ void describeParameter(TurtleWriter& t, const Term& port, const cdv::ParameterIn
         t.add(port, "lv2:portProperty",
               {Term::curie("lv2:toggled"), Term::curie("lv2:integer"),
                Term::curie("lv2:enumeration")});
-        scalePoint(0, "Off");
-        scalePoint(1, "On");
+        scalePoint(0, cdv::text::switchText(false));
+        scalePoint(1, cdv::text::switchText(true));
         break;
     case Kind::number:
         t.add(port, "pprop:rangeSteps",

@@ -7,6 +7,11 @@
 namespace
 {
 
+juce::String switchToText(bool on, int)
+{
+    return cdv::text::switchText(on);
+}
+
 juce::String percentToText(float value, int)
 {
     return cdv::text::percentText(value);
@@ -60,7 +65,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const cdv::ParameterIn
                                                             static_cast<int>(info.defaultValue));
     }
     case cdv::ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(id, info.name, info.defaultValue > 0.5f);
+        return std::make_unique<juce::AudioParameterBool>(
+            id, info.name, info.defaultValue > 0.5f,
+            juce::AudioParameterBoolAttributes().withStringFromValueFunction(switchToText));
     case cdv::ParameterKind::number:
         break;
     }

@@ -19,6 +19,11 @@ long roundHalfEven(float value)
     return result;
 }
 
+std::string switchText(bool on)
+{
+    return on ? "On" : "Off";
+}
+
 std::string percentText(float value)
 {
     return std::to_string(roundHalfEven(value)) + " %";

@@ -10,6 +10,9 @@ namespace cdv::text
 // Rounds to the nearest integer, an exact half going to the even neighbour.
 long roundHalfEven(float value);
 
+// "On" or "Off": a switch's value text.
+std::string switchText(bool on);
+
 // "25 %": the value rounded to a whole percent.
 std::string percentText(float value);
 
