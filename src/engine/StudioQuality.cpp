@@ -24,6 +24,7 @@ void StudioQuality::prepare(float sampleRate)
         StereoSample{onePoleUnclamped(300.0f, fs), onePoleUnclamped(3000.0f, fs), 1.0f, 1.0f};
     ch.balanceEnv.setTimes(0.05f, 0.3f, fs);
     ch.tiltSplit.setCoefficient(onePoleUnclamped(900.0f, fs));
+    refreshMonoChain();
 }
 
 void StudioQuality::reset()
@@ -57,6 +58,7 @@ void StudioQuality::setVoicing(const VoicingRow& voicing)
     ch.exciterOut.setCoefficients(airHighPassG, kButterworthDamping);
     ch.air.setCoefficient(airShelf);
     ch.body.setCoefficients(bodyG, 1.0f);
+    refreshMonoChain();
 }
 
 void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
@@ -80,6 +82,7 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
         gainBody = dbToGain(-2.5f * q);
         gainLow = dbToGain(1.5f * q);
         gainKey = q;
+        refreshMonoChain();
     }
 
     // The tilt learns the balance only while the guitar plays.

@@ -74,8 +74,16 @@ public:
     // detectors run either way.
     bool active() const { return quality >= 0.001f; }
 
+    // The slice, in place when out is in. Stereo runs the two channels side by side; mono, while
+    // the stage is active, runs the channel's exciter filters and studio bells as a pipeline
+    // across the lanes (runMono).
     void processSlice(const StageSlice& s)
     {
+        if (s.numChannels < 2 && active())
+        {
+            runMono(s.in, s.out, s.length);
+            return;
+        }
         for (int i = 0; i < s.length; ++i)
             s.out[i] = step(s.in[i]);
     }
@@ -129,7 +137,136 @@ private:
         return low * tiltLow + (u - low) * tiltHigh;
     }
 
+    // One channel: the exciter's input and output high-passes, the body and the presence bell,
+    // four filters of one cascade, share a vector (lanes 0 to 3) and run as a pipeline across
+    // the lanes: at step t lane i works on sample t - i. Between the lanes, on one float each,
+    // the clipper (0 to 1), the harmonics' level and mix and the low shelf (1 to 2); after lane
+    // 3 the air shelf and the tilt. Every unit meets every sample in order with the arithmetic
+    // of step(), on the first lane of each filter's state, so mono and stereo slices can follow
+    // each other.
+    void runMono(const StereoSample* in, StereoSample* out, int n)
+    {
+        State& ch = state;
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoSample first = splat(in[i][0]);
+            const StereoSample split = ch.detectors.process(first);
+            ch.balanceEnv.process(magnitude(pick(kHighLane, first - split, split)));
+        }
+
+        constexpr int last = 3;
+        const StereoMask laneIndex = {0, 1, 2, 3};
+        StereoSvf* const units[4] = {&ch.exciterIn, &ch.exciterOut, &ch.body, &ch.presence};
+        StereoSvf f = monoChain;
+        for (int i = 0; i < 4; ++i)
+        {
+            f.ic1[i] = units[i]->ic1[0];
+            f.ic2[i] = units[i]->ic2[0];
+        }
+        const StereoSample mix = monoBandMix;
+        float previousInput = ch.previousClipInput[0];
+        float previousIntegral = ch.previousClipIntegral[0];
+        const float envelopeFactors[2] = {ch.harmonicsEnv.releaseAttack[0][0],
+                                          ch.harmonicsEnv.releaseAttack[1][0]};
+        float envelope = ch.harmonicsEnv.value[0];
+        float largest = blockMaxHarmonics[0];
+        float lowShelf = ch.lowShelf.s[0];
+        float air = ch.air.s[0];
+        float tiltState = ch.tiltSplit.s[0];
+        const float lowShelfCoef = ch.lowShelf.c[0];
+        const float airCoef = ch.air.c[0];
+        const float tiltCoef = ch.tiltSplit.c[0];
+        StereoSample lanes = splat(0.0f);
+        for (int t = 0; t < n + last; ++t)
+        {
+            StereoSample x = shiftLanesUp(lanes, t < n ? in[t][0] : 0.0f);
+            if (t >= 1 && t <= n)
+            {
+                // The clipper on what the input high-pass left of sample t - 1.
+                const float o = lanes[0] * drive + kBias;
+                const float p = previousInput;
+                const float integral = cubicSoftClipIntegral(o);
+                float y = (integral - previousIntegral) / (o - p);
+                if (!(magnitude(o - p) >= 1e-7f))
+                    y = cubicSoftClip((o + p) / 2.0f);
+                previousInput = o;
+                previousIntegral = integral;
+                x[1] = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
+            }
+            if (t >= 2 && t <= n + 1)
+            {
+                // The harmonics of sample t - 2, mixed in, and the low shelf.
+                const float h = lanes[1] / drive;
+                const float level = 40.0f * followEnvelope(envelope, magnitude(h), envelopeFactors);
+                largest = level > largest ? level : largest;
+                const float u = in[t - 2][0] + harmonicMix * h;
+                onePoleStep(lowShelf, lowShelfCoef, u);
+                x[2] = u + (gainLow - 1.0f) * lowShelf;
+            }
+            const bool full = t >= last && t < n;
+            const StereoSample ic1 = f.ic1;
+            const StereoSample ic2 = f.ic2;
+            const SvfOutputsOf<StereoSample> o = f.step(x);
+            // High-pass: x - k band - low; bell: x + (gain - 1) k band.
+            const StereoSample y = x + mix * o.band;
+            lanes = pick(kHighPassLanes, y - o.low, y);
+            if (!full)
+            {
+                const StereoMask sample = t - laneIndex;
+                const StereoMask holds = (sample >= 0) & (sample < n);
+                f.ic1 = pick(holds, f.ic1, ic1);
+                f.ic2 = pick(holds, f.ic2, ic2);
+            }
+            if (t >= last)
+            {
+                const float b = lanes[last];
+                onePoleStep(air, airCoef, b);
+                const float u = b + (gainAir - 1.0f) * (b - air);
+                const float low = onePoleStep(tiltState, tiltCoef, u);
+                out[t - last][0] = low * tiltLow + (u - low) * tiltHigh;
+            }
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            units[i]->ic1[0] = f.ic1[i];
+            units[i]->ic2[0] = f.ic2[i];
+        }
+        ch.previousClipInput[0] = previousInput;
+        ch.previousClipIntegral[0] = previousIntegral;
+        ch.harmonicsEnv.value[0] = envelope;
+        blockMaxHarmonics[0] = largest;
+        ch.lowShelf.s[0] = lowShelf;
+        ch.air.s[0] = air;
+        ch.tiltSplit.s[0] = tiltState;
+    }
+
+    // The mono chain's coefficients from the four filters' own, and its band mix from the
+    // bells' gains.
+    void refreshMonoChain()
+    {
+        const StereoSvf* const units[4] = {&state.exciterIn, &state.exciterOut, &state.body,
+                                           &state.presence};
+        for (int i = 0; i < 4; ++i)
+        {
+            monoChain.g[i] = units[i]->g[0];
+            monoChain.k[i] = units[i]->k[0];
+            monoChain.a1[i] = units[i]->a1[0];
+            monoChain.a2[i] = units[i]->a2[0];
+            monoChain.a3[i] = units[i]->a3[0];
+        }
+        monoBandMix =
+            StereoSample{-monoChain.k[0], -monoChain.k[1], (gainBody - 1.0f) * monoChain.k[2],
+                         (gainPresence - 1.0f) * monoChain.k[3]};
+    }
+
+    // The lanes of the mono chain that are high-passes (the others are bells).
+    static constexpr StereoMask kHighPassLanes = {-1, -1, 0, 0};
+
     State state;
+    // The mono chain's coefficients (lane i: exciter in, exciter out, body, presence) and what
+    // each lane adds of its band: -k for a high-pass, (gain - 1) k for a bell.
+    StereoSvf monoChain;
+    StereoSample monoBandMix = splat(0.0f);
     float fs = 48000.0f;
     float quality = 0.0f;
     float drive = 1.0f;

@@ -184,3 +184,41 @@ TEST(StudioQuality, AutoTiltLearnsOnlyWhileThePlayerPlays)
             << c.freq << " Hz, activity " << c.activity << ", right " << c.rightFreq << " Hz";
     }
 }
+
+TEST(StudioQuality, SlicesInEitherWidthRunAsSampleBySample)
+{
+    // Mono slices run the exciter filters and the studio bells as a pipeline, stereo slices
+    // the channels side by side; a stream that changes width between slices must still give
+    // the first channel, bit for bit, what the stage gives sample by sample, harmonics meter
+    // included. Plucks loud enough to drive the clipper, slices of every length up to 32.
+    const cdv::VoicingRow& row = cdv::kPresets[3];
+    QualityRig bySample(row, 1.0f), bySlice(row, 1.0f);
+    const auto left = cdvtest::noise(9600, 0.6f, 21u);
+    const auto right = cdvtest::noise(9600, 0.6f, 22u);
+    cdv::StereoSample v[32];
+    size_t pos = 0;
+    for (int slice = 0; pos < left.size(); ++slice)
+    {
+        const int n = static_cast<int>(std::min<size_t>(1 + slice % 32, left.size() - pos));
+        const int numChannels = (slice / 5) % 2 == 0 ? 1 : 2;
+        // Both rigs tick at the same samples: at every slice start.
+        bySlice.stage.controlTick(bySlice.context(), 0.0f, -18.0f, 1.0f);
+        bySample.stage.controlTick(bySample.context(), 0.0f, -18.0f, 1.0f);
+        bySlice.stage.beginBlock();
+        bySample.stage.beginBlock();
+        for (int i = 0; i < n; ++i)
+            v[i] = cdv::stereo(left[pos + size_t(i)], right[pos + size_t(i)]);
+        bySlice.stage.processSlice({v, v, n, numChannels});
+        for (int i = 0; i < n; ++i)
+        {
+            const size_t at = pos + size_t(i);
+            const cdv::StereoSample expected =
+                cdvtest::runSample(bySample.stage, cdv::stereo(left[at], right[at]));
+            ASSERT_EQ(v[i][0], expected[0]) << at << " in a slice of " << numChannels;
+        }
+        ASSERT_EQ(bySlice.stage.blockMaxHarmonicsLevel(1), bySample.stage.blockMaxHarmonicsLevel(1))
+            << pos;
+        pos += size_t(n);
+    }
+    EXPECT_GT(bySlice.stage.blockMaxHarmonicsLevel(1), 0.0f);
+}
