@@ -4,6 +4,8 @@
 #include "Voicings.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace cdv
 {
@@ -77,8 +79,94 @@ void TapeDelay::controlTick(const ControlContext& ctx)
     wowDepth = v[VoicingColumn::wowMs] * 0.001f * ctx.fs;
 }
 
+bool TapeDelay::processMono(const StageSlice& s)
+{
+    TapeDelayLine& line = lines[0];
+    const float target = delayTarget[0];
+    const float depth = wowDepth;
+    // Every echo of the slice lies further back than the slice is long, so the reads need none
+    // of the slice's writes: they can all come first. The delay stays above the smaller of its
+    // time and its target less the wow's depth.
+    const float start = line.delayTime < 1.0f ? target : line.delayTime;
+    if (std::min(start, target) - std::fabs(depth) < static_cast<float>(kSliceLength + 4))
+        return false;
+
+    float* const buffer = line.delayBuf.data();
+    const int mask = line.delayMask;
+    const int written = line.delayWrite;
+    const float longest = line.longestRead;
+    const float glide = delayTimeSmoothCoef;
+    const int n = s.length;
+
+    // The delay of every sample: the glide toward the target plus wow and flutter.
+    StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
+    const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
+    float time = line.delayTime;
+    float echo[kSliceLength];
+    for (int i = 0; i < n; ++i)
+    {
+        wow = wrapPhase(wow + wowStep);
+        const StereoSample sine = parabolicSine(wow);
+        const float shift = depth * (-0.8f * sine[0] - 0.2f * sine[1]);
+        time = time < 1.0f ? target : time;
+        onePoleStep(time, glide, target);
+        float d = time + shift;
+        d = d > longest ? longest : d;
+        d = d < 1.0f ? 1.0f : d;
+        echo[i] = readCubic(buffer, mask, written + i, d);
+    }
+    wowPhase[0] = wow[0];
+    wowPhase[1] = wow[1];
+    line.delayTime = time;
+
+    // The feedback path's filters, sample after sample.
+    const float keep = 1.0f - pingPongMix;
+    const float cross = pingPongMix;
+    const float lpCoef = line.delayLpCoef;
+    const float hpCoef = line.delayHpCoef;
+    float lp = line.delayLpState;
+    float hp = line.delayHpState;
+    alignas(16) float filtered[kSliceLength];
+    for (int i = 0; i < n; ++i)
+    {
+        // The second line is silent in mono and ping-pong is off.
+        const float source = keep * echo[i] + cross * 0.0f;
+        onePoleStep(lp, lpCoef, source);
+        onePoleStep(hp, hpCoef, lp);
+        filtered[i] = lp - hp;
+    }
+    line.delayLpState = lp;
+    line.delayHpState = hp;
+
+    // Saturation and the input, four samples to a vector, then the writes.
+    const float drive = tapeDrive;
+    const StereoSample feedbackGain = splat(echoFeedback);
+    const int padded = (n + 3) & ~3;
+    for (int i = n; i < padded; ++i)
+        filtered[i] = 0.0f;
+    for (int i = 0; i < padded; i += 4)
+    {
+        StereoSample f;
+        std::memcpy(&f, filtered + i, sizeof f);
+        const StereoSample dry = {s.in[i][0], i + 1 < n ? s.in[i + 1][0] : 0.0f,
+                                  i + 2 < n ? s.in[i + 2][0] : 0.0f,
+                                  i + 3 < n ? s.in[i + 3][0] : 0.0f};
+        const StereoSample in = dry * 1.0f + feedbackGain * tapeSaturate(f, drive);
+        for (int k = 0; k < 4 && i + k < n; ++k)
+            buffer[(written + i + k) & mask] = in[k];
+    }
+    line.delayWrite = (written + n) & mask;
+    for (int i = 0; i < n; ++i)
+        s.out[i] = stereo(echo[i], 0.0f);
+    line.delayOut = echo[n - 1];
+    return true;
+}
+
 void TapeDelay::processSlice(const StageSlice& s)
 {
+    if (s.numChannels < 2 && s.length > 0 && processMono(s))
+        return;
+
     TapeDelayLine& left = lines[0];
     TapeDelayLine& right = lines[1];
     float* buffers[2] = {left.delayBuf.data(), right.delayBuf.data()};

@@ -60,8 +60,7 @@ public:
     void controlTick(const ControlContext& ctx);
 
     // Takes the processed dry signal in and writes the wet signal to out, an array apart. The
-    // two lines run side by side in one vector; with one channel the second line is fed
-    // silence and nothing crosses between the lines.
+    // two lines run side by side in one vector; with one channel the first line runs alone.
     void processSlice(const StageSlice& s);
 
     // Read-only view of a channel's line for tests and tools.
@@ -77,6 +76,9 @@ public:
 
 private:
     static void clear(TapeDelayLine& ch);
+    // The slice with one channel: the first line alone, the second keeps its state. Declines
+    // (and touches nothing) when an echo could be shorter than a slice.
+    bool processMono(const StageSlice& s);
 
     TapeDelayLine lines[2];
     float fs = 48000.0f;

@@ -410,3 +410,35 @@ TEST(TapeDelay, ClearedLinesRestartSilentAtTheTargetTime)
     EXPECT_EQ(rig.delay.getWowPhase(0), 0.0f);
     EXPECT_EQ(rig.delay.getWowPhase(1), 0.0f);
 }
+
+TEST(TapeDelay, MonoRunsTheFirstLineAsTheTwoLineRunDoes)
+{
+    // Mono runs the first line alone, its reads ahead of its writes; it must give, bit for bit,
+    // what the two lines side by side give on the first line when the second is silent and
+    // ping-pong is off. A voicing with wow, saturation and feedback, a tempo change for the
+    // glide, and slices of every length up to 32.
+    for (const float fs : {44100.0f, 96000.0f})
+    {
+        const VoicingRow& row = cdv::kPresets[1];
+        DelayRig mono(fs, row, 1), pair(fs, row, 1);
+        const auto x = cdvtest::noise(static_cast<int>(1.5f * fs), 0.5f, 31u);
+        cdv::StereoSample in[32], monoOut[32], pairOut[32];
+        size_t pos = 0;
+        for (int slice = 0; pos < x.size(); ++slice)
+        {
+            if (pos > x.size() / 2)
+                mono.params.bpm = pair.params.bpm = 90.0;
+            const int n = static_cast<int>(std::min<size_t>(1 + slice % 32, x.size() - pos));
+            for (int i = 0; i < n; ++i)
+                in[i] = cdv::stereo(x[pos + size_t(i)], 0.0f);
+            mono.tick();
+            pair.tick(); // ping-pong off: the tick sees one channel
+            mono.delay.processSlice({in, monoOut, n, 1});
+            pair.delay.processSlice({in, pairOut, n, 2});
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(monoOut[i][0], pairOut[i][0]) << "fs " << fs << " sample " << pos + i;
+            pos += size_t(n);
+        }
+        EXPECT_NE(mono.delay.getLine(0).delayOut, 0.0f);
+    }
+}
