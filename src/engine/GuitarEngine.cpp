@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace cdv
 {
@@ -173,16 +174,25 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     const float* right = numChannels == 2 ? channelData[1] + offset : nullptr;
     // Locals, so the smoothers and the sum stay in registers rather than going through memory
     // on every sample (the slice's stores could alias the members).
-    MixValues smooth = mixSmooth;
-    const MixValues target = mixTarget;
+    // The six smoothers side by side: the values in one vector, the switches (and two ones that
+    // stay one) in another, so one product gives the output gain, both wet mixes and the fade.
+    StereoSample values = {mixSmooth.outputGain, mixSmooth.reverbMix, mixSmooth.delayMix,
+                           mixSmooth.bypassFade};
+    StereoSample switches = {1.0f, mixSmooth.reverbSwitch, mixSmooth.delaySwitch, 1.0f};
+    const StereoSample valueTargets = {mixTarget.outputGain, mixTarget.reverbMix,
+                                       mixTarget.delayMix, mixTarget.bypassFade};
+    const StereoSample switchTargets = {1.0f, mixTarget.reverbSwitch, mixTarget.delaySwitch, 1.0f};
+    const float coef = sampleSmoothCoef;
     float energy = inputEnergy;
     for (int i = 0; i < length; ++i)
     {
-        smooth.approach(target, sampleSmoothCoef);
-        gain[i] = smooth.outputGain;
-        rev[i] = smooth.reverbMix * smooth.reverbSwitch;
-        del[i] = smooth.delayMix * smooth.delaySwitch;
-        bypassFade[i] = smooth.bypassFade;
+        values += coef * (valueTargets - values);
+        switches += coef * (switchTargets - switches);
+        const StereoSample mix = values * switches;
+        gain[i] = mix[0];
+        rev[i] = mix[1];
+        del[i] = mix[2];
+        bypassFade[i] = mix[3];
         const float l = left[i];
         energy += l * l;
         float r = 0.0f;
@@ -193,7 +203,12 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         }
         x[i] = stereo(l, r);
     }
-    mixSmooth = smooth;
+    mixSmooth.outputGain = values[0];
+    mixSmooth.reverbMix = values[1];
+    mixSmooth.delayMix = values[2];
+    mixSmooth.bypassFade = values[3];
+    mixSmooth.reverbSwitch = switches[1];
+    mixSmooth.delaySwitch = switches[2];
     inputEnergy = energy;
 
     cleanup.processSlice({x, v, length, numChannels});
@@ -217,19 +232,38 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     else
         std::fill(wetDelay, wetDelay + kSliceLength, splat(0.0f));
 
+    // The mix gains of every sample, four samples to a vector (std::clamp, std::max and
+    // std::min lane by lane).
     const float reverbColumn = activeVoicing[VoicingColumn::reverbLevel];
     const float delayColumn = activeVoicing[VoicingColumn::delayLevel];
+    float dryGain[kSliceLength];
+    float reverbGain[kSliceLength];
+    float delayGain[kSliceLength];
+    float keepWet[kSliceLength];
+    for (int i = length; i < ((length + 3) & ~3); ++i)
+        rev[i] = del[i] = bypassFade[i] = 0.0f;
+    for (int i = 0; i < length; i += 4)
+    {
+        StereoSample r, d, b;
+        std::memcpy(&r, rev + i, sizeof r);
+        std::memcpy(&d, del + i, sizeof d);
+        std::memcpy(&b, bypassFade + i, sizeof b);
+        const StereoSample dry = clampTo(2.0f - 2.0f * greater(r, d), splat(0.0f), splat(1.0f));
+        const StereoSample reverb = lesser(2.0f * r, splat(1.0f)) * reverbColumn * 2.2f;
+        const StereoSample delay = lesser(2.0f * d, splat(1.0f)) * delayColumn;
+        const StereoSample keep = 1.0f - b;
+        std::memcpy(dryGain + i, &dry, sizeof dry);
+        std::memcpy(reverbGain + i, &reverb, sizeof reverb);
+        std::memcpy(delayGain + i, &delay, sizeof delay);
+        std::memcpy(keepWet + i, &keep, sizeof keep);
+    }
     for (int i = 0; i < length; ++i)
     {
-        const float dryGain = std::clamp(2.0f - 2.0f * std::max(rev[i], del[i]), 0.0f, 1.0f);
-        const float reverbGain = std::min(2.0f * rev[i], 1.0f) * reverbColumn * 2.2f;
-        const float delayGain = std::min(2.0f * del[i], 1.0f) * delayColumn;
-
         for (int c = 0; c < numChannels; ++c)
         {
-            const float m =
-                wetReverb[i][c] * reverbGain + v[i][c] * dryGain + wetDelay[i][c] * delayGain;
-            float y = m * gain[i] * (1.0f - bypassFade[i]) + x[i][c] * bypassFade[i];
+            const float m = wetReverb[i][c] * reverbGain[i] + v[i][c] * dryGain[i] +
+                            wetDelay[i][c] * delayGain[i];
+            float y = m * gain[i] * keepWet[i] + x[i][c] * bypassFade[i];
             if (!std::isfinite(y))
             {
                 nonFiniteSeen = true;
