@@ -1,5 +1,6 @@
 #include "Vst3ComponentProxy.h"
 
+#include "Vst3ConnectionPoint.h"
 #include "Vst3FactoryVoicings.h"
 
 #pragma GCC diagnostic push
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 namespace cdv::vst3
 {
@@ -26,7 +28,7 @@ constexpr int32 kMaxBuses = 16;
 constexpr int32 kUnknownChannels = -1;
 
 // A queue of one point that the proxy hands the component; it lives on the stack of process.
-class PointQueue final : public IParamValueQueue
+class PointQueue final : public Scoped<IParamValueQueue>
 {
 public:
     void set(ParamID idIn, int32 offsetIn, ParamValue valueIn)
@@ -35,22 +37,6 @@ public:
         offset = offsetIn;
         value = valueIn;
     }
-
-    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-        if (sameInterface(interfaceId, FUnknown::iid) ||
-            sameInterface(interfaceId, IParamValueQueue::iid))
-        {
-            *obj = static_cast<IParamValueQueue*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     ParamID PLUGIN_API getParameterId() override { return id; }
     int32 PLUGIN_API getPointCount() override { return 1; }
@@ -83,7 +69,7 @@ bool lastPoint(IParamValueQueue* queue, int32& offset, ParamValue& value)
 // queue a value set just after loading the program into the same block at the same offset
 // (Ardour does), and the order within one offset is not known. Nothing here allocates: it
 // lives on the stack of process.
-class ProgramChanges final : public IParameterChanges
+class ProgramChanges final : public Scoped<IParameterChanges>
 {
 public:
     // False, and nothing to do, when the block selects no program.
@@ -129,22 +115,6 @@ public:
                 queue->addPoint(sampleOffset, value, index);
         }
     }
-
-    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-        if (sameInterface(interfaceId, FUnknown::iid) ||
-            sameInterface(interfaceId, IParameterChanges::iid))
-        {
-            *obj = static_cast<IParameterChanges*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
     int32 PLUGIN_API getParameterCount() override
     {
@@ -218,52 +188,26 @@ private:
     int32 ownCount = 0;
 };
 
-class ComponentProxy final : public IComponent, public IAudioProcessor
+class ComponentProxy final : public Shared<IComponent, IAudioProcessor, IProcessContextRequirements>
 {
 public:
-    ComponentProxy(IComponent* componentIn, IAudioProcessor* processorIn)
-        : component(componentIn), processor(processorIn)
+    ComponentProxy(IComponent* componentIn, IAudioProcessor* processorIn,
+                   IProcessContextRequirements* contextIn, IConnectionPoint* connectionIn)
+        : component(componentIn), processor(processorIn), contextNeeds(contextIn)
     {
+        if (connectionIn != nullptr)
+            connection.emplace(*static_cast<IComponent*>(this), connectionIn);
         readArrangedChannels();
     }
 
-    ~ComponentProxy()
+    ~ComponentProxy() override
     {
+        connection.reset();
+        if (contextNeeds != nullptr)
+            contextNeeds->release();
         processor->release();
         component->release();
     }
-
-    // FUnknown
-    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-        if (sameInterface(interfaceId, FUnknown::iid) ||
-            sameInterface(interfaceId, IPluginBase::iid) ||
-            sameInterface(interfaceId, IComponent::iid))
-        {
-            addRef();
-            *obj = static_cast<IComponent*>(this);
-            return kResultOk;
-        }
-        if (sameInterface(interfaceId, IAudioProcessor::iid))
-        {
-            addRef();
-            *obj = static_cast<IAudioProcessor*>(this);
-            return kResultOk;
-        }
-        // Units and programs are the edit controller's, where the voicings are listed; hosts
-        // ask the component first, whose list holds the processor's one nameless program.
-        if (sameInterface(interfaceId, IUnitInfo::iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        // Everything else, the connection point included, is the component's own.
-        return component->queryInterface(interfaceId, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return refs.add(); }
-    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginBase
     tresult PLUGIN_API initialize(FUnknown* context) override
@@ -333,6 +277,13 @@ public:
         return processor->setProcessing(state);
     }
     uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
+
+    // IProcessContextRequirements: what the framework asks of the host's process context; a
+    // component that does not say needs everything.
+    uint32 PLUGIN_API getProcessContextRequirements() override
+    {
+        return contextNeeds != nullptr ? contextNeeds->getProcessContextRequirements() : ~uint32(0);
+    }
 
     tresult PLUGIN_API process(ProcessData& data) override
     {
@@ -442,9 +393,18 @@ private:
             bus.silenceFlags |= uint64(1) << channel;
     }
 
-    RefCount refs;
+    // The one interface the component hands out through a part of its own. Units and
+    // programs (IUnitInfo) are the edit controller's, where the voicings are listed: hosts ask
+    // the component first, whose list holds the processor's one nameless program.
+    void* otherInterface(const TUID asked) override
+    {
+        return connection ? connection->answer(asked) : nullptr;
+    }
+
     IComponent* const component;
     IAudioProcessor* const processor;
+    IProcessContextRequirements* const contextNeeds;
+    std::optional<ConnectionPoint> connection;
     const ParameterIds parameterIds = voicingParameterIds();
     ChannelCounts inputChannels;
     ChannelCounts outputChannels;
@@ -454,18 +414,19 @@ private:
 
 FUnknown* makeComponentProxy(FUnknown* instance)
 {
-    IComponent* component = nullptr;
-    if (instance->queryInterface(IComponent::iid, (void**)&component) != kResultOk ||
-        component == nullptr)
-        return nullptr;
-    IAudioProcessor* processor = nullptr;
-    if (instance->queryInterface(IAudioProcessor::iid, (void**)&processor) != kResultOk ||
-        processor == nullptr)
+    IComponent* component = queryOf<IComponent>(instance);
+    IAudioProcessor* processor = queryOf<IAudioProcessor>(instance);
+    if (component == nullptr || processor == nullptr)
     {
-        component->release();
+        if (component != nullptr)
+            component->release();
+        if (processor != nullptr)
+            processor->release();
         return nullptr;
     }
-    return static_cast<IComponent*>(new ComponentProxy(component, processor));
+    return static_cast<IComponent*>(
+        new ComponentProxy(component, processor, queryOf<IProcessContextRequirements>(instance),
+                           queryOf<IConnectionPoint>(instance)));
 }
 
 } // namespace cdv::vst3

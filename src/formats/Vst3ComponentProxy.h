@@ -14,6 +14,10 @@ namespace cdv::vst3
 // the host as the processor's own parameter changes. The component's unit information is
 // withheld, so that hosts read the controller's, with the voicings as programs.
 //
+// It hands out the component, the audio processor, the process-context requirements and the
+// connection point (Vst3ConnectionPoint.h), each as the same object; nothing of the
+// framework's object reaches the host.
+//
 // Returns a new proxy (one reference, the caller's) for an object that is a component and an
 // audio processor, or nullptr for any other object. The proxy holds references of its own.
 Steinberg::FUnknown* makeComponentProxy(Steinberg::FUnknown* instance);

@@ -1,5 +1,6 @@
 #include "Vst3ControllerProxy.h"
 
+#include "Vst3ConnectionPoint.h"
 #include "Vst3FactoryVoicings.h"
 
 #pragma GCC diagnostic push
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace cdv::vst3
@@ -59,46 +61,23 @@ std::string narrowText(const TChar* text)
     return out;
 }
 
-class ControllerProxy final : public IEditController, public IUnitInfo
+class ControllerProxy final : public Shared<IEditController, IUnitInfo>
 {
 public:
-    explicit ControllerProxy(IEditController* controllerIn) : controller(controllerIn)
+    ControllerProxy(IEditController* controllerIn, IConnectionPoint* connectionIn)
+        : controller(controllerIn), units(queryOf<IUnitInfo>(controllerIn))
     {
-        if (controller->queryInterface(IUnitInfo::iid, (void**)&units) != kResultOk)
-            units = nullptr;
+        if (connectionIn != nullptr)
+            connection.emplace(*static_cast<IEditController*>(this), connectionIn);
     }
 
-    ~ControllerProxy()
+    ~ControllerProxy() override
     {
+        connection.reset();
         if (units != nullptr)
             units->release();
         controller->release();
     }
-
-    // FUnknown
-    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-        if (sameInterface(interfaceId, FUnknown::iid) ||
-            sameInterface(interfaceId, IPluginBase::iid) ||
-            sameInterface(interfaceId, IEditController::iid))
-        {
-            addRef();
-            *obj = static_cast<IEditController*>(this);
-            return kResultOk;
-        }
-        if (sameInterface(interfaceId, IUnitInfo::iid))
-        {
-            addRef();
-            *obj = static_cast<IUnitInfo*>(this);
-            return kResultOk;
-        }
-        // Everything else, the connection point included, is the controller's own.
-        return controller->queryInterface(interfaceId, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return refs.add(); }
-    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginBase
     tresult PLUGIN_API initialize(FUnknown* context) override
@@ -341,9 +320,18 @@ private:
         return true;
     }
 
-    RefCount refs;
+    // The one interface the controller hands out through a part of its own. The framework's
+    // other interfaces (MIDI mapping for a plug-in that takes no MIDI, the second controller
+    // interface, channel context) are not handed out: each would be another object to the
+    // host, and none does anything for this plug-in.
+    void* otherInterface(const TUID asked) override
+    {
+        return connection ? connection->answer(asked) : nullptr;
+    }
+
     IEditController* const controller;
-    IUnitInfo* units = nullptr;
+    IUnitInfo* const units;
+    std::optional<ConnectionPoint> connection;
     const ParameterIds parameterIds = voicingParameterIds();
     std::atomic<bool> programs{false};
     std::atomic<ParamValue> programValue{0.0};
@@ -353,11 +341,11 @@ private:
 
 FUnknown* makeControllerProxy(FUnknown* instance)
 {
-    IEditController* controller = nullptr;
-    if (instance->queryInterface(IEditController::iid, (void**)&controller) != kResultOk ||
-        controller == nullptr)
+    IEditController* controller = queryOf<IEditController>(instance);
+    if (controller == nullptr)
         return nullptr;
-    return static_cast<IEditController*>(new ControllerProxy(controller));
+    return static_cast<IEditController*>(
+        new ControllerProxy(controller, queryOf<IConnectionPoint>(instance)));
 }
 
 } // namespace cdv::vst3

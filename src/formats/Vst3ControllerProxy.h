@@ -13,6 +13,10 @@ namespace cdv::vst3
 // eleven, which sets the controller's parameters to the program, and the root unit's program
 // list of their names.
 //
+// It hands out the edit controller, the unit information and the connection point
+// (Vst3ConnectionPoint.h), each as the same object; nothing of the framework's object reaches
+// the host.
+//
 // Returns a new proxy (one reference, the caller's) for an object that is an edit controller,
 // or nullptr for any other object. The proxy holds a reference of its own.
 Steinberg::FUnknown* makeControllerProxy(Steinberg::FUnknown* instance);

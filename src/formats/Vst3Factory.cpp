@@ -32,16 +32,16 @@ FUnknown* adapt(FUnknown* instance)
     return proxy;
 }
 
-class FactoryProxy final : public IPluginFactory3
+class FactoryProxy final : public Shared<IPluginFactory3>
 {
 public:
-    explicit FactoryProxy(IPluginFactory* factoryIn) : factory(factoryIn)
+    explicit FactoryProxy(IPluginFactory* factoryIn)
+        : factory(factoryIn), factory2(queryOf<IPluginFactory2>(factoryIn)),
+          factory3(queryOf<IPluginFactory3>(factoryIn))
     {
-        factory->queryInterface(IPluginFactory2::iid, (void**)&factory2);
-        factory->queryInterface(IPluginFactory3::iid, (void**)&factory3);
     }
 
-    ~FactoryProxy()
+    ~FactoryProxy() override
     {
         if (factory3 != nullptr)
             factory3->release();
@@ -51,26 +51,6 @@ public:
         if (sharedFactory == this)
             sharedFactory = nullptr;
     }
-
-    // FUnknown
-    tresult PLUGIN_API queryInterface(const TUID interfaceId, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
-        if (sameInterface(interfaceId, FUnknown::iid) ||
-            sameInterface(interfaceId, IPluginFactory::iid) ||
-            (factory2 != nullptr && sameInterface(interfaceId, IPluginFactory2::iid)) ||
-            (factory3 != nullptr && sameInterface(interfaceId, IPluginFactory3::iid)))
-        {
-            addRef();
-            *obj = static_cast<IPluginFactory3*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return refs.add(); }
-    uint32 PLUGIN_API release() override { return refs.release(this); }
 
     // IPluginFactory
     tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override
@@ -116,10 +96,9 @@ public:
     }
 
 private:
-    RefCount refs;
     IPluginFactory* const factory;
-    IPluginFactory2* factory2 = nullptr;
-    IPluginFactory3* factory3 = nullptr;
+    IPluginFactory2* const factory2;
+    IPluginFactory3* const factory3;
 };
 
 } // namespace

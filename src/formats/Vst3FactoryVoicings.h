@@ -9,9 +9,9 @@
 // component proxy the program's settings in the block that carries the change.
 #include "Vst3Interfaces.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "engine/FactoryPresets.h"
 
 #include <juce_core/juce_core.h>
 

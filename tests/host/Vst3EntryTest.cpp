@@ -3,14 +3,25 @@
 #include "PluginHost.h"
 
 #include "engine/Voicings.h"
+#include "formats/Vst3FactoryVoicings.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/base/iupdatehandler.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstautomationstate.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidilearn.h>
+#include <pluginterfaces/vst/ivstnoteexpression.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstparameterfunctionname.h>
+#include <pluginterfaces/vst/ivstphysicalui.h>
+#include <pluginterfaces/vst/ivstplugview.h>
+#include <pluginterfaces/vst/ivstprefetchablesupport.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/ivstrepresentation.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -605,6 +616,173 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
         EXPECT_GT(rms(slice(programmed, kProgramBlock * 512, 4 * 512)), 0.001f);
         EXPECT_EQ(firstDifference(programmed, handSet), -1);
     }
+}
+
+// Every interface a host may ask of the component or the controller (the SDK's hosting list of
+// plug-in interfaces, and the base interfaces), and which of the two hands it out. The rest
+// must be refused: anything else would be the framework's object under the proxy.
+struct Face
+{
+    const char* name;
+    const FUID& iid;
+    bool component;
+    bool controller;
+};
+const Face kFaces[] = {
+    {"FUnknown", FUnknown::iid, true, true},
+    {"IPluginBase", IPluginBase::iid, true, true},
+    {"IComponent", IComponent::iid, true, false},
+    {"IAudioProcessor", IAudioProcessor::iid, true, false},
+    {"IProcessContextRequirements", IProcessContextRequirements::iid, true, false},
+    {"IConnectionPoint", IConnectionPoint::iid, true, true},
+    {"IEditController", IEditController::iid, false, true},
+    {"IUnitInfo", IUnitInfo::iid, false, true},
+    {"IEditController2", IEditController2::iid, false, false},
+    {"IMidiMapping", IMidiMapping::iid, false, false},
+    {"ChannelContext::IInfoListener", ChannelContext::IInfoListener::iid, false, false},
+    {"IUnitData", IUnitData::iid, false, false},
+    {"IProgramListData", IProgramListData::iid, false, false},
+    {"IAudioPresentationLatency", IAudioPresentationLatency::iid, false, false},
+    {"IPrefetchableSupport", IPrefetchableSupport::iid, false, false},
+    {"IAutomationState", IAutomationState::iid, false, false},
+    {"IParameterFinder", IParameterFinder::iid, false, false},
+    {"IEditControllerHostEditing", IEditControllerHostEditing::iid, false, false},
+    {"IKeyswitchController", IKeyswitchController::iid, false, false},
+    {"INoteExpressionController", INoteExpressionController::iid, false, false},
+    {"INoteExpressionPhysicalUIMapping", INoteExpressionPhysicalUIMapping::iid, false, false},
+    {"IXmlRepresentationController", IXmlRepresentationController::iid, false, false},
+    {"IMidiLearn", IMidiLearn::iid, false, false},
+    {"IParameterFunctionName", IParameterFunctionName::iid, false, false},
+    {"IDependent", IDependent::iid, false, false},
+};
+
+// The object's reference count, read as a host can: one more and one less.
+uint32 references(FUnknown* object)
+{
+    object->addRef();
+    return object->release();
+}
+
+void* ask(FUnknown* object, const FUID& iid, tresult& result)
+{
+    void* found = reinterpret_cast<void*>(1); // must be cleared on refusal
+    result = object->queryInterface(iid.toTUID(), &found);
+    return found;
+}
+
+// Walks every interface of the table on one object, and on every interface it hands out:
+// each query is answered as the object answers it (identity, symmetry, transitivity), adds
+// one reference to the object as a whole, and a refused one leaves the count and the pointer
+// null. check is run on every interface handed out.
+void walk(FUnknown* object, bool Face::*handsOut, const std::function<void(FUnknown*)>& check)
+{
+    std::map<std::string, void*> answers;
+    const uint32 before = references(object);
+    for (const Face& face : kFaces)
+    {
+        SCOPED_TRACE(face.name);
+        tresult result = kResultFalse;
+        void* found = ask(object, face.iid, result);
+        const uint32 held = before + (uint32)answers.size();
+        if (!(face.*handsOut))
+        {
+            EXPECT_EQ(result, kNoInterface);
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(references(object), held);
+            continue;
+        }
+        ASSERT_EQ(result, kResultOk);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(references(object), held + 1);
+        answers[face.name] = found;
+    }
+    void* identity = answers["FUnknown"];
+    for (const auto& [name, pointer] : answers)
+    {
+        SCOPED_TRACE(std::string("through ") + name);
+        auto* from = static_cast<FUnknown*>(pointer);
+        for (const Face& face : kFaces)
+        {
+            SCOPED_TRACE(face.name);
+            tresult result = kResultFalse;
+            void* found = ask(from, face.iid, result);
+            if (!(face.*handsOut))
+            {
+                EXPECT_EQ(found, nullptr);
+                continue;
+            }
+            EXPECT_EQ(found, answers[face.name]);
+            if (found != nullptr)
+                static_cast<FUnknown*>(found)->release();
+        }
+        tresult result = kResultFalse;
+        void* self = ask(from, FUnknown::iid, result);
+        EXPECT_EQ(self, identity);
+        if (self != nullptr)
+            static_cast<FUnknown*>(self)->release();
+        check(from);
+    }
+    for (const auto& answer : answers)
+        static_cast<FUnknown*>(answer.second)->release();
+    EXPECT_EQ(references(object), before);
+}
+
+// The component and the controller answer by COM's rules: every interface they hand out gives
+// back the same object, answers every query as the object does, counts references as one, and
+// only the interfaces the proxies own are handed out. Whatever the path, the controller lists
+// the voicings as its programs and the component leaves programs to it.
+TEST(Vst3EntryTest, InterfacesKeepTheObjectsIdentity)
+{
+    RawVst3 host;
+    {
+        SCOPED_TRACE("component");
+        walk(host.component, &Face::component,
+             [](FUnknown* path)
+             {
+                 EXPECT_EQ(query<IUnitInfo>(path), nullptr);
+                 EXPECT_EQ(query<IEditController>(path), nullptr);
+             });
+    }
+    {
+        SCOPED_TRACE("controller");
+        std::vector<std::string> expected;
+        for (int p = 0; p < 12; ++p)
+            expected.push_back(programName(p));
+        walk(host.controller, &Face::controller,
+             [&](FUnknown* path)
+             {
+                 IEditController* controller = query<IEditController>(path);
+                 ASSERT_NE(controller, nullptr);
+                 EXPECT_EQ(controller->getParameterCount(), kNumParameters + 1);
+                 EXPECT_EQ(programParameter(*controller).stepCount, 11);
+                 controller->release();
+
+                 IUnitInfo* units = query<IUnitInfo>(path);
+                 ASSERT_NE(units, nullptr);
+                 ASSERT_EQ(units->getProgramListCount(), 1);
+                 ProgramListInfo list{};
+                 ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+                 std::vector<std::string> listed;
+                 for (int32 p = 0; p < list.programCount; ++p)
+                 {
+                     String128 name{};
+                     units->getProgramName(list.id, p, name);
+                     listed.push_back(narrow(name));
+                 }
+                 EXPECT_EQ(listed, expected);
+                 units->release();
+             });
+    }
+}
+
+// The proxies add the program change beside the parameters by the IDs the framework's wrapper
+// gives them: their own copy of its ID hash must give the same IDs.
+TEST(Vst3EntryTest, ProgramParameterIdsAreTheFrameworks)
+{
+    RawVst3 host;
+    const auto expected = cdv::vst3::voicingParameterIds();
+    EXPECT_EQ(parameterIds(*host.controller),
+              std::vector<ParamID>(expected.begin(), expected.end()));
 }
 
 } // namespace
