@@ -79,13 +79,14 @@ Instance::Instance(const Variant& variant, double rate, const HostFeatures& feat
     stateKey = urid(kStateKey);
     nominalBlockLengthKey = urid(LV2_BUF_SIZE__nominalBlockLength);
 
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
     processorPtr = std::make_unique<CindervaleAudioProcessor>(variant.channels);
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
 
     auto& params = processorPtr->apvts;
     for (int i = 0; i < kNumParameters; ++i)
+    {
         parameters[size_t(i)] = params.getParameter(kParameterTable[i].id);
+        blockValues[size_t(i)] = params.getRawParameterValue(kParameterTable[i].id);
+    }
     applied.fill(std::nanf(""));
 
     playHead = std::make_unique<PlayHead>(tempo);
@@ -129,7 +130,10 @@ void Instance::connect(uint32_t port, void* data)
         parameterPorts[port - portMap.firstParameter()] = static_cast<const float*>(data);
 }
 
-// Hands the parameters the port values the host wrote since the last look.
+// Hands the parameters the port values the host wrote since the last look. Run on the audio
+// thread, so the parameter and the value the processor's blocks read are set directly (both
+// are atomics), not through the parameter's listeners, which take a lock and may post
+// messages; the listeners hear of it from announcePortValues.
 void Instance::takePortValues()
 {
     for (size_t i = 0; i < parameterPorts.size(); ++i)
@@ -144,17 +148,35 @@ void Instance::takePortValues()
         if (std::memcmp(&value, &applied[i], sizeof value) == 0)
             continue;
         applied[i] = value;
-        takeHostValue(int(i), value);
+        if (!movesParameter(int(i), value))
+            continue;
+        auto* parameter = parameters[i];
+        parameter->setValue(parameter->convertTo0to1(value));
+        // What the framework's parameter tree would hand the processor after the change.
+        blockValues[i]->store(parameter->convertFrom0to1(parameter->getValue()));
+        unannounced[i].store(true, std::memory_order_release);
     }
+}
+
+bool Instance::movesParameter(int index, float value) const
+{
+    const auto& range = parameters[size_t(index)]->getNormalisableRange();
+    return std::fabs(value - realValue(index)) > 1e-6f * (range.end - range.start);
 }
 
 void Instance::takeHostValue(int index, float value)
 {
-    auto* parameter = parameters[size_t(index)];
-    const auto& range = parameter->getNormalisableRange();
-    if (std::fabs(value - realValue(index)) <= 1e-6f * (range.end - range.start))
+    if (!movesParameter(index, value))
         return;
+    auto* parameter = parameters[size_t(index)];
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+void Instance::announcePortValues()
+{
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (unannounced[i].exchange(false, std::memory_order_acquire))
+            parameters[i]->sendValueChangedMessageToListeners(parameters[i]->getValue());
 }
 
 // Prepares the processor again at the values the host has set (the processor settles its

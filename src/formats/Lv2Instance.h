@@ -14,6 +14,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -56,15 +57,21 @@ public:
     juce::RangedAudioParameter& parameter(int index) { return *parameters[size_t(index)]; }
     // A parameter's value in its own units (as the host's control port holds it).
     float realValue(int index) const;
-    // Sets a parameter to a value the host holds for its port, unless that is the parameter's
-    // own value give or take the float noise of the host's conversions (a host echoing the
-    // plug-in's value back after a state restore must not rewrite what the state set).
+    // A value the host shows the editor for a parameter's port (UI thread): the parameter takes
+    // it, telling its listeners.
     void takeHostValue(int index, float value);
+    // Tells the parameters' listeners (the editor's controls) of the values the host's ports
+    // set since the last call (UI thread); the audio thread sets them without a word.
+    void announcePortValues();
 
 private:
     class PlayHead;
 
     void takePortValues();
+    // Whether value, for a parameter's port, is other than the parameter's own value give or
+    // take the float noise of the host's conversions: a host echoing the plug-in's value back
+    // (after a state restore, say) must not rewrite what the state set.
+    bool movesParameter(int index, float value) const;
     void clear();
     void processPiece(int offset, int samples, bool enabled);
 
@@ -80,6 +87,10 @@ private:
 
     std::unique_ptr<CindervaleAudioProcessor> processorPtr;
     std::array<juce::RangedAudioParameter*, kNumParameters> parameters{};
+    // The value each parameter hands the processor's blocks.
+    std::array<std::atomic<float>*, kNumParameters> blockValues{};
+    // Set where a port moved a parameter whose listeners have not heard of it yet.
+    std::array<std::atomic<bool>, kNumParameters> unannounced{};
 
     const LV2_URID_Map map;
     NumberTypes numbers;

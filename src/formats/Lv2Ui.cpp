@@ -261,6 +261,8 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
 int idle(LV2UI_Handle handle)
 {
     auto* ui = static_cast<UiInstance*>(handle);
+    // The editor's controls follow what the host's ports set on the audio thread.
+    ui->dsp->announcePortValues();
     ui->loop.dispatchPending();
     ui->window->followHostWindow();
     return 0;

@@ -47,6 +47,11 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
 void CindervaleAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    // The values the processor plays: a format may set them on the audio thread without the
+    // parameter's listeners, which keep the tree.
+    for (auto child : state)
+        if (const auto* value = apvts.getRawParameterValue(child.getProperty("id").toString()))
+            child.setProperty("value", value->load(), nullptr);
     // A host can leave a parameter at NaN (the framework stores what it is sent); writing that
     // as text is undefined, and it could not be read back. Such a value is saved as its default.
     for (auto child : state)

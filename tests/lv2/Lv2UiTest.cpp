@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <string>
@@ -242,6 +243,54 @@ TEST_F(Lv2UiTest, TheEditorFollowsPortValuesTheHostShows)
     EXPECT_EQ(EditorTestAccess::presetBox(*editor).getSelectedItemIndex(), 7);
     EXPECT_FALSE(EditorTestAccess::toggle(*editor, "reverb_on").getToggleState());
     EXPECT_TRUE(host.calls.empty());
+}
+
+// The host writes a port and runs the plug-in: the audio thread moves the parameter without
+// telling its listeners there, and the editor's control follows at the next idle call; the
+// saved state holds the new values; nothing is echoed back to the host.
+TEST_F(Lv2UiTest, TheEditorFollowsPortValuesTheAudioThreadTakes)
+{
+    const struct
+    {
+        cdv::Parameter parameter;
+        float value;
+    } cases[] = {{cdv::Parameter::quality, 12.5f},
+                 {cdv::Parameter::preset, 4.0f},
+                 {cdv::Parameter::reverbOn, 0.0f}};
+    std::array<float, std::size(cases)> ports{};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        ports[i] = instance().realValue(int(cases[i].parameter));
+        dspDescriptor->connect_port(dsp, portOf(cases[i].parameter), &ports[i]);
+    }
+    dspDescriptor->run(dsp, 64);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ports[i] = cases[i].value;
+    dspDescriptor->run(dsp, 64);
+    auto& processor = instance().processor();
+    for (const auto& c : cases)
+    {
+        const auto* id = cdv::parameterInfo(c.parameter).id;
+        EXPECT_FLOAT_EQ(instance().realValue(int(c.parameter)), c.value) << id;
+        EXPECT_FLOAT_EQ(processor.apvts.getRawParameterValue(id)->load(), c.value) << id;
+    }
+    pump(2);
+    EXPECT_DOUBLE_EQ(EditorTestAccess::slider(*editor, "quality").getValue(), 12.5);
+    EXPECT_EQ(EditorTestAccess::presetBox(*editor).getSelectedItemIndex(), 4);
+    EXPECT_FALSE(EditorTestAccess::toggle(*editor, "reverb_on").getToggleState());
+    EXPECT_TRUE(host.calls.empty());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    CindervaleAudioProcessor restored;
+    restored.setStateInformation(state.getData(), int(state.getSize()));
+    for (const auto& c : cases)
+    {
+        const auto* id = cdv::parameterInfo(c.parameter).id;
+        EXPECT_FLOAT_EQ(restored.apvts.getRawParameterValue(id)->load(), c.value) << id;
+    }
+    for (const auto& c : cases)
+        dspDescriptor->connect_port(dsp, portOf(c.parameter), nullptr);
 }
 
 // The host sizes its window without a word to the editor, as a host's toolkit does when it lays
