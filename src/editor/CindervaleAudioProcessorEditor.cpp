@@ -202,16 +202,11 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
     for (auto* meter : {&cleanMeter, &harmonicsMeter, &reductionMeter, &inputMeter, &outputMeter})
         addAndMakeVisible(meter);
 
-    // LV2 hosts size the embedded window themselves, in any shape, without asking the editor;
-    // the host's frame resizes it there. A corner grip cannot work: suil holds the editor's
-    // window to the host's allocation, so the editor's own resize requests are undone (or,
-    // on a window without size limits, become the host window's minimum size). Other formats
-    // negotiate sizes through the constrainer, with the interface's proportions.
-    const bool hostSizesTheWindow = p.wrapperType == juce::AudioProcessor::wrapperType_LV2;
-    setResizable(true, !hostSizesTheWindow);
+    // Hosts negotiate sizes through the constrainer, with the interface's proportions; a host
+    // that sizes the window itself may lift them.
+    setResizable(true, true);
     setResizeLimits(795, 480, 1696, 1024);
-    if (!hostSizesTheWindow)
-        getConstrainer()->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
     setSize(kDefaultWidth, kDefaultHeight);
 
     lastPreset = static_cast<int>(apvts.getRawParameterValue(ids::preset)->load());
@@ -224,31 +219,6 @@ CindervaleAudioProcessorEditor::~CindervaleAudioProcessorEditor()
 {
     stopTimer();
     setLookAndFeel(nullptr);
-}
-
-void CindervaleAudioProcessorEditor::parentHierarchyChanged()
-{
-    publishSizeLimitsToEmbeddingHost();
-}
-
-void CindervaleAudioProcessorEditor::paintOverChildren(juce::Graphics&)
-{
-    publishSizeLimitsToEmbeddingHost();
-}
-
-void CindervaleAudioProcessorEditor::publishSizeLimitsToEmbeddingHost()
-{
-    // An LV2 host embeds the window JUCE's wrapper puts around the editor, and sizes it within
-    // the limits it finds on it. JUCE resets that window's size hints whenever it sets the
-    // window's bounds: when it resizes it (before the editor follows) and when it makes a new
-    // back buffer for painting (first paint, or after a few idle seconds, right before the
-    // editor paints). Publishing after every layout and every paint keeps the limits in place.
-    if (processorRef.wrapperType != juce::AudioProcessor::wrapperType_LV2 ||
-        getParentComponent() == nullptr || getPeer() == nullptr)
-        return;
-    const auto* limits = getConstrainer();
-    embeddedSizeHints.publish(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
-                              {limits->getMaximumWidth(), limits->getMaximumHeight()});
 }
 
 void CindervaleAudioProcessorEditor::onAutoClicked()
@@ -391,8 +361,6 @@ void CindervaleAudioProcessorEditor::resized()
     };
     section(reverbSection, reverbToggle, reverbInfoArea, reverbMixSlider);
     section(delaySection, delayToggle, delayInfoArea, delayMixSlider);
-
-    publishSizeLimitsToEmbeddingHost();
 }
 
 void CindervaleAudioProcessorEditor::paint(juce::Graphics& g)

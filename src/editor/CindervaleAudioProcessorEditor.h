@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/ContentFit.h"
-#include "editor/EmbeddedSizeHints.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
 #include "engine/ParameterTable.h"
@@ -23,8 +22,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void paintOverChildren(juce::Graphics& g) override;
-    void parentHierarchyChanged() override;
 
     static constexpr int kDefaultWidth = cdvui::kInterfaceWidth;
     static constexpr int kDefaultHeight = cdvui::kInterfaceHeight;
@@ -33,7 +30,6 @@ private:
     void timerCallback() override;
     void updateAutoButton();
     void onAutoClicked();
-    void publishSizeLimitsToEmbeddingHost();
 
     // Lets the editor tests read the layout, the AUTO state and drive the timer by hand.
     friend struct EditorTestAccess;
@@ -60,8 +56,6 @@ private:
     cdvui::Meter reductionMeter{cdvui::Col::violet, false, false};
     cdvui::Meter inputMeter{cdvui::Col::green, false, false};
     cdvui::Meter outputMeter{cdvui::Col::green, false, false};
-
-    cdvui::EmbeddedSizeHints embeddedSizeHints;
 
     // Shows the controls' tooltips inside the editor (plug-in windows have no other).
     juce::TooltipWindow tooltipWindow{this};

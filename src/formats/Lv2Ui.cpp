@@ -5,6 +5,7 @@
 #include "Lv2HostWindow.h"
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
+#include "Lv2SizeHints.h"
 
 #include "processor/CindervaleAudioProcessor.h"
 
@@ -130,6 +131,12 @@ public:
         setOpaque(true);
         if (editor == nullptr)
             return;
+        // LV2 hosts size the embedded window themselves, in any shape, without asking the
+        // editor; the host's frame resizes it. A corner grip cannot work: suil holds the window
+        // to the host's allocation, so the editor's own resize requests are undone (or, on a
+        // window without size limits, become the host window's minimum size).
+        editor->setResizable(true, false);
+        editor->getConstrainer()->setFixedAspectRatio(0.0);
         setSize(editor->getWidth(), editor->getHeight());
         addAndMakeVisible(*editor);
         setVisible(false);
@@ -137,6 +144,7 @@ public:
         editor->addComponentListener(this);
         setVisible(true);
         askHostForEditorSize();
+        publishSizeLimits();
     }
 
     ~EmbeddedEditor() override
@@ -183,15 +191,27 @@ public:
             return;
         const juce::ScopedValueSetter<bool> scope(hostSizing, true);
         editor->setBounds(getLocalBounds());
+        publishSizeLimits();
     }
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void paintOverChildren(juce::Graphics&) override { publishSizeLimits(); }
 
 private:
     void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
     {
         if (wasResized && !hostSizing)
             askHostForEditorSize();
+    }
+
+    // The host sizes its window within the limits it finds on the embedded one.
+    void publishSizeLimits()
+    {
+        if (editor == nullptr || getPeer() == nullptr)
+            return;
+        const auto* limits = editor->getConstrainer();
+        sizeHints.publish(*this, {limits->getMinimumWidth(), limits->getMinimumHeight()},
+                          {limits->getMaximumWidth(), limits->getMaximumHeight()});
     }
 
     void askHostForEditorSize()
@@ -205,6 +225,7 @@ private:
     void* hostWindow;
     const LV2UI_Resize* resize;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    SizeHints sizeHints;
     bool hostSizing = false;
 };
 

@@ -4,7 +4,6 @@
 
 #include "OutputSafety.h"
 #include "ParameterIds.h"
-#include "PluginCreation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,12 +157,6 @@ bool CindervaleAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorParameter* CindervaleAudioProcessor::getBypassParameter() const
 {
-    // LV2 hosts bypass through their own "enabled" port. Given a bypass parameter, the LV2
-    // wrapper overwrites it from that port on every block (the editor's switch could never
-    // stay on) and reports it to the UI each time. Without one, the wrapper calls
-    // processBlockBypassed while the port is off, so either side can bypass on its own.
-    if (wrapperType == wrapperType_LV2)
-        return nullptr;
     return apvts.getParameter(cdv::ids::bypass);
 }
 
@@ -207,15 +200,7 @@ bool CindervaleAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts
     return in == stereo && out == stereo;
 }
 
-cdv::creation::Request& cdv::creation::current()
-{
-    thread_local Request request;
-    return request;
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto& request = cdv::creation::current();
-    request.made = new CindervaleAudioProcessor(request.channels == 1 ? 1 : 2);
-    return request.made;
+    return new CindervaleAudioProcessor();
 }

@@ -9,22 +9,6 @@
 
 namespace
 {
-// A processor as the given plug-in format's wrapper creates it, with its editor.
-struct FormatRig
-{
-    std::unique_ptr<CindervaleAudioProcessor> processor;
-    std::unique_ptr<CindervaleAudioProcessorEditor> editor;
-
-    explicit FormatRig(juce::AudioProcessor::WrapperType format)
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin(format);
-        processor = std::make_unique<CindervaleAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-        editor.reset(dynamic_cast<CindervaleAudioProcessorEditor*>(processor->createEditor()));
-    }
-    ~FormatRig() { editor.reset(); }
-};
-
 template <typename Child> Child* findChild(juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -145,46 +129,26 @@ TEST(WindowFit, SpareRoomShowsTheBackground)
     }
 }
 
-// LV2 hosts give the window its size: any shape within the limits, and no corner grip (the
-// host holds the window to its own allocation). Other formats keep the proportions and the
-// grip.
-TEST(WindowFit, SizingFollowsTheFormat)
+// The editor keeps its proportions within its limits and offers a corner grip; a host that
+// sizes the window itself lifts both (the LV2 editor, tests/lv2/Lv2UiTest.cpp).
+TEST(WindowFit, SizingKeepsTheProportions)
 {
-    struct Case
-    {
-        juce::AudioProcessor::WrapperType format;
-        double aspect;
-        bool grip;
-    };
-    const Case cases[] = {
-        {juce::AudioProcessor::wrapperType_Undefined, 1.65625, true},
-        {juce::AudioProcessor::wrapperType_VST3, 1.65625, true},
-        {juce::AudioProcessor::wrapperType_Standalone, 1.65625, true},
-        {juce::AudioProcessor::wrapperType_LV2, 0.0, false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(juce::AudioProcessor::getWrapperTypeDescription(c.format));
-        FormatRig rig(c.format);
-        auto& editor = *rig.editor;
-        EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(1060, 640));
-        EXPECT_TRUE(editor.isResizable());
-        EXPECT_EQ(findChild<juce::ResizableCornerComponent>(editor) != nullptr, c.grip);
-        auto* constrainer = editor.getConstrainer();
-        ASSERT_NE(constrainer, nullptr);
-        EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), c.aspect);
-        EXPECT_EQ(constrainer->getMinimumWidth(), 795);
-        EXPECT_EQ(constrainer->getMinimumHeight(), 480);
-        EXPECT_EQ(constrainer->getMaximumWidth(), 1696);
-        EXPECT_EQ(constrainer->getMaximumHeight(), 1024);
-
-        // What the LV2 wrapper does with a host's window of another shape.
-        editor.setBoundsConstrained({1400, 900});
-        if (c.aspect == 0.0)
-            EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(1400, 900));
-        EXPECT_TRUE(
-            editor.getLocalBounds().contains(EditorTestAccess::layout(editor).at("bypassToggle")));
-    }
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(1060, 640));
+    EXPECT_TRUE(editor.isResizable());
+    EXPECT_NE(findChild<juce::ResizableCornerComponent>(editor), nullptr);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1.65625);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 795);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 480);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 1696);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 1024);
+    editor.setBoundsConstrained({1400, 900});
+    EXPECT_NEAR(double(editor.getWidth()) / editor.getHeight(), 1.65625, 0.01);
+    EXPECT_TRUE(
+        editor.getLocalBounds().contains(EditorTestAccess::layout(editor).at("bypassToggle")));
 }
 
 // The tooltips set on controls appear: the editor owns the window that shows them.

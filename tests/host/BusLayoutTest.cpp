@@ -17,7 +17,7 @@ std::string describe(const Set& in, const Set& out)
     return (in.getDescription() + " to " + out.getDescription()).toStdString();
 }
 
-// The LV2 bundle declares fixed stereo ports (the wrapper writes the default layout), so an LV2
+// The stereo LV2 plug-in declares fixed stereo ports (mono is a plug-in of its own), so an LV2
 // host offers only stereo to stereo; through the VST3 all three supported layouts are open.
 TEST_P(LayoutTest, SupportedLayoutsAreAcceptedAndProcessed)
 {

@@ -98,8 +98,8 @@ Signal process(juce::AudioPluginInstance& plugin, const Signal& input,
 
 // The plug-in's eleven parameters in its own order. The VST3 host lists them so; the LV2 host
 // lists them by URI, so there they are found by name. "Bypass" is the switch the host maps:
-// under LV2 the "enabled" port, which the wrapper adds and which drives the plug-in's own
-// "bypass" (a value sent to that one directly is overwritten from the port at every block).
+// under LV2 the "enabled" port, the host's own switch, which bypasses as the plug-in's own
+// "bypass" does.
 std::vector<juce::AudioProcessorParameter*> parameters(juce::AudioPluginInstance& plugin);
 // A random normalised value the parameter can hold as it is: a step of a discrete parameter,
 // anything for a continuous one.
@@ -116,8 +116,8 @@ std::vector<float> parameterValues(juce::AudioPluginInstance& plugin);
 // value it sent, the plug-in the value snapped to its step).
 void expectSameSettings(const std::vector<float>& loaded, const std::vector<float>& saved);
 
-// The host's bypass switch: the one the format maps, else the plug-in's "Bypass" parameter
-// (the LV2 wrapper designates none).
+// The host's bypass switch: the one the format maps (the VST3's bypass parameter, the LV2
+// "enabled" port), else the plug-in's "Bypass" parameter.
 juce::AudioProcessorParameter& bypassParameter(juce::AudioPluginInstance& plugin);
 
 juce::AudioProcessor::BusesLayout layout(const juce::AudioChannelSet& in,

@@ -300,6 +300,11 @@ TEST_F(Lv2UiTest, TheEditorFollowsPortValuesTheAudioThreadTakes)
 // size.
 TEST_F(Lv2UiTest, TheEditorTakesTheSizeTheHostGivesItsWindow)
 {
+    // The host's frame resizes the window: no corner grip, and any shape within the limits.
+    for (auto* child : editor->getChildren())
+        EXPECT_EQ(dynamic_cast<juce::ResizableCornerComponent*>(child), nullptr);
+    EXPECT_DOUBLE_EQ(editor->getConstrainer()->getFixedAspectRatio(), 0.0);
+
     const struct
     {
         int width;

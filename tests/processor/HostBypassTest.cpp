@@ -7,17 +7,6 @@
 
 namespace
 {
-using Wrapper = juce::AudioProcessor::WrapperType;
-
-// A processor as the given plug-in format's wrapper creates it.
-std::unique_ptr<CindervaleAudioProcessor> makeProcessorAs(Wrapper format)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(format);
-    auto processor = std::make_unique<CindervaleAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
 void fillSignal(juce::AudioBuffer<float>& buffer, int block)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -54,29 +43,8 @@ bool passesUntouched(CindervaleAudioProcessor& p, bool hostBypass)
 }
 } // namespace
 
-TEST(HostBypass, LV2KeepsTheHostSwitchApartFromTheBypassParameter)
-{
-    struct Case
-    {
-        Wrapper format;
-        bool offersBypassParameter;
-    };
-    const Case cases[] = {
-        {juce::AudioProcessor::wrapperType_Undefined, true},
-        {juce::AudioProcessor::wrapperType_VST3, true},
-        {juce::AudioProcessor::wrapperType_Standalone, true},
-        {juce::AudioProcessor::wrapperType_AudioUnit, true},
-        {juce::AudioProcessor::wrapperType_LV2, false},
-    };
-    for (const auto& c : cases)
-    {
-        const auto p = makeProcessorAs(c.format);
-        const auto* expected = c.offersBypassParameter ? p->apvts.getParameter("bypass") : nullptr;
-        EXPECT_EQ(p->getBypassParameter(), expected)
-            << juce::AudioProcessor::getWrapperTypeDescription(c.format);
-    }
-}
-
+// A host's own bypass switch (a VST3 host's, an LV2 host's "enabled" port) and the bypass
+// parameter are apart: either one bypasses, and the host's never moves the parameter.
 TEST(HostBypass, EitherTheParameterOrTheHostBypasses)
 {
     struct Case
@@ -91,7 +59,7 @@ TEST(HostBypass, EitherTheParameterOrTheHostBypasses)
     };
     for (const auto& c : cases)
     {
-        const auto p = makeProcessorAs(juce::AudioProcessor::wrapperType_LV2);
+        const auto p = std::make_unique<CindervaleAudioProcessor>();
         p->prepareToPlay(48000.0, 512);
         auto* bypass = p->apvts.getParameter("bypass");
         bypass->setValueNotifyingHost(c.parameter ? 1.0f : 0.0f);
@@ -106,7 +74,7 @@ TEST(HostBypass, EitherTheParameterOrTheHostBypasses)
 
 TEST(HostBypass, ProcessingResumesWhenTheHostSwitchesBack)
 {
-    const auto p = makeProcessorAs(juce::AudioProcessor::wrapperType_LV2);
+    const auto p = std::make_unique<CindervaleAudioProcessor>();
     p->prepareToPlay(48000.0, 512);
     ASSERT_TRUE(passesUntouched(*p, true));
     EXPECT_FALSE(passesUntouched(*p, false));

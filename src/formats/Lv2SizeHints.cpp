@@ -1,14 +1,14 @@
-#include "EmbeddedSizeHints.h"
+#include "Lv2SizeHints.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 
-namespace cdvui
+namespace cdv::lv2
 {
 
-EmbeddedSizeHints::~EmbeddedSizeHints()
+SizeHints::~SizeHints()
 {
 #if JUCE_LINUX || JUCE_BSD
     if (display != nullptr)
@@ -16,11 +16,11 @@ EmbeddedSizeHints::~EmbeddedSizeHints()
 #endif
 }
 
-void EmbeddedSizeHints::publish(juce::Component& editor, juce::Rectangle<int> minimum,
-                                juce::Rectangle<int> maximum)
+void SizeHints::publish(juce::Component& window, juce::Rectangle<int> minimum,
+                        juce::Rectangle<int> maximum)
 {
 #if JUCE_LINUX || JUCE_BSD
-    auto* peer = editor.getPeer();
+    auto* peer = window.getPeer();
     if (peer == nullptr || peer->getNativeHandle() == nullptr)
         return;
     // The hints are a property of the window on the server: any connection can set them.
@@ -29,16 +29,16 @@ void EmbeddedSizeHints::publish(juce::Component& editor, juce::Rectangle<int> mi
     if (display == nullptr)
         return;
 
-    // The editor's pixels as the window's: the host's scale factor and the display's.
-    const double factor = juce::Component::getApproximateScaleFactorForComponent(&editor) *
+    // The component's pixels as the window's: the host's scale factor and the display's.
+    const double factor = juce::Component::getApproximateScaleFactorForComponent(&window) *
                           peer->getPlatformScaleFactor();
     const auto physical = [factor](int length) { return juce::roundToInt(length * factor); };
     XSizeHints hints{};
     hints.flags = PMinSize | PMaxSize | PBaseSize;
     hints.min_width = physical(minimum.getWidth());
     hints.min_height = physical(minimum.getHeight());
-    hints.base_width = physical(editor.getWidth());
-    hints.base_height = physical(editor.getHeight());
+    hints.base_width = physical(window.getWidth());
+    hints.base_height = physical(window.getHeight());
     hints.max_width = physical(maximum.getWidth());
     hints.max_height = physical(maximum.getHeight());
     auto* connection = static_cast<Display*>(display);
@@ -47,8 +47,8 @@ void EmbeddedSizeHints::publish(juce::Component& editor, juce::Rectangle<int> mi
                       &hints);
     XFlush(connection);
 #else
-    juce::ignoreUnused(editor, minimum, maximum, display);
+    juce::ignoreUnused(window, minimum, maximum, display);
 #endif
 }
 
-} // namespace cdvui
+} // namespace cdv::lv2
