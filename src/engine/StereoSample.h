@@ -41,6 +41,17 @@ inline StereoSample shiftLanesUp(StereoSample v, float first)
     return s;
 }
 
+// Lanes 2 and 3 moved down to lanes 0 and 1 (and kept in 2 and 3): the second half of a vector
+// that holds two pairs.
+inline StereoSample upperHalf(StereoSample v)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, 2, 3, 2, 3);
+#else
+    return __builtin_shuffle(v, StereoMask{2, 3, 2, 3});
+#endif
+}
+
 // Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
 // select in the floating-point domain (integer bit operations on float data cost a bypass
 // delay on the critical path).

@@ -76,8 +76,9 @@ public:
         }
     }
 
-    // Per-channel oscillator offset: the right channel runs stereoPhase ahead.
-    static constexpr StereoSample kChannelIndex = {0.0f, 1.0f, 0.0f, 0.0f};
+    // Per-channel oscillator offset, two oscillators side by side on a pair of lanes each: the
+    // right channel runs the oscillator's stereo phase ahead.
+    static constexpr StereoSample kPairIndex = {0.0f, 1.0f, 0.0f, 1.0f};
 
 private:
     // Advances the two oscillators once per sample, before the channels run; returns the new
@@ -131,17 +132,12 @@ private:
         if (!modulationOn)
             return v;
 
-        const StereoSample u1 = channelPhase(at.first + stereoPhase * kChannelIndex);
-        StereoSample m;
-        if (secondOscillatorOn)
-        {
-            const StereoSample u2 = channelPhase(at.second + stereoPhase2 * kChannelIndex);
-            m = -0.7f * parabolicSine(u1) - 0.3f * parabolicSine(u2);
-        }
-        else
-        {
-            m = -parabolicSine(u1);
-        }
+        // Both oscillators on both channels in one vector: lanes 0 and 1 the first oscillator's
+        // channels, lanes 2 and 3 the second's.
+        const StereoSample phases = {at.first, at.first, at.second, at.second};
+        const StereoSample offsets = {stereoPhase, stereoPhase, stereoPhase2, stereoPhase2};
+        const StereoSample sine = parabolicSine(channelPhase(phases + offsets * kPairIndex));
+        const StereoSample m = secondOscillatorOn ? -0.7f * sine - 0.3f * upperHalf(sine) : -sine;
 
         StereoSample delay = (baseDelayMs + depthMs * m) * 0.001f * fs + ch.glideSmoothed;
         const float longest = ch.longestRead;
