@@ -66,14 +66,13 @@ public:
     };
 
     // The slice, in place when out is in; records the attack envelopes of every sample.
+    // In mono only the first channel's line is written and read; the second keeps its state.
     void processSlice(const StageSlice& s)
     {
-        for (int i = 0; i < s.length; ++i)
-        {
-            s.out[i] = step(s.in[i], advancePhases());
-            envelopes.fast[i] = state.fastEnv;
-            envelopes.slow[i] = state.slowEnv;
-        }
+        if (s.numChannels > 1)
+            run<false>(s);
+        else
+            run<true>(s);
     }
 
     // Per-channel oscillator offset, two oscillators side by side on a pair of lanes each: the
@@ -92,7 +91,17 @@ private:
 
     // One sample; at carries the oscillators' phases of the sample.
     // Inlined into the slice loop: as a call per sample it costs about 1 % of the chain.
-    [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
+    template <bool kMono> void run(const StageSlice& s)
+    {
+        for (int i = 0; i < s.length; ++i)
+        {
+            s.out[i] = step<kMono>(s.in[i], advancePhases());
+            envelopes.fast[i] = state.fastEnv;
+            envelopes.slow[i] = state.slowEnv;
+        }
+    }
+
+    template <bool kMono> [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
     {
         State& ch = state;
         const StereoSample rectified = magnitude(v);
@@ -126,7 +135,8 @@ private:
         // Written every sample, so a voicing that turns modulation on finds a filled line.
         const size_t write = static_cast<size_t>(ch.writeIndex);
         ch.line[0][write] = v[0];
-        ch.line[1][write] = v[1];
+        if (!kMono)
+            ch.line[1][write] = v[1];
         ch.writeIndex = (ch.writeIndex + 1) & ch.mask;
 
         if (!modulationOn)
@@ -145,7 +155,8 @@ private:
 
         const float* lines[2] = {ch.line[0].data(), ch.line[1].data()};
         const int written[2] = {ch.writeIndex, ch.writeIndex};
-        StereoSample w = readCubic(lines, ch.mask, written, delay);
+        StereoSample w = kMono ? stereo(readCubic(lines[0], ch.mask, written[0], delay[0]), 0.0f)
+                               : readCubic(lines, ch.mask, written, delay);
         if (highPassOn)
             w = w - ch.highPass.process(w);
         return v * dry + w * wet;
