@@ -167,9 +167,11 @@ static void addCombOutputs(const ReverbComb* const* combs, int count, float* __r
     }
 }
 
-// The feedback of four combs side by side over n samples: lane k is comb k, fed input[lane]
-// (a channel's comb input). Writes what goes back into each line; the outputs were taken
-// before (addCombOutputs).
+// The feedback of four combs side by side over n samples: lane k is comb k. With one input all
+// four are fed input[0]; with two (kInputs 2), lanes 0 and 2 input[0] and lanes 1 and 3
+// input[1]. Writes what goes back into each line; the outputs were taken before
+// (addCombOutputs).
+template <int kInputs>
 static void runCombs(ReverbComb* const* combs, const float* const* input, int n,
                      StereoSample feedback, StereoSample damp, StereoSample keep)
 {
@@ -185,13 +187,12 @@ static void runCombs(ReverbComb* const* combs, const float* const* input, int n,
         float* __restrict t2 = &combs[2]->tap();
         float* __restrict t3 = &combs[3]->tap();
         const float* in0 = input[0] + i;
-        const float* in1 = input[1] + i;
-        const float* in2 = input[2] + i;
-        const float* in3 = input[3] + i;
+        const float* in1 = input[kInputs - 1] + i;
         for (int j = 0; j < run; ++j)
         {
             StereoSample tap = {t0[j], t1[j], t2[j], t3[j]};
-            const StereoSample v = {in0[j], in1[j], in2[j], in3[j]};
+            const StereoSample v =
+                kInputs == 1 ? splat(in0[j]) : StereoSample{in0[j], in1[j], in0[j], in1[j]};
             ReverbComb::step(tap, damped, v, feedback, damp, keep);
             t0[j] = tap[0];
             t1[j] = tap[1];
@@ -220,9 +221,9 @@ void SpatialReverb::processChannel(ReverbNetwork& ch, const float* x, float* out
     const StereoSample feedback = splat(combFeedback);
     const StereoSample damp = splat(combDamp);
     const StereoSample keep = splat(1.0f - combDamp);
-    const float* input[4] = {in, in, in, in};
+    const float* input[1] = {in};
     for (int group = 0; group < kNumCombs; group += 4)
-        runCombs(combs + group, input, n, feedback, damp, keep);
+        runCombs<1>(combs + group, input, n, feedback, damp, keep);
     for (ReverbAllpass& allpass : ch.allpasses)
         allpass.processSlice(out, n);
     ch.reverbOut = out[n - 1];
@@ -253,11 +254,11 @@ void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, flo
     const StereoSample feedback = splat(combFeedback);
     const StereoSample damp = splat(combDamp);
     const StereoSample keep = splat(1.0f - combDamp);
-    const float* input[4] = {inLeft, inRight, inLeft, inRight};
+    const float* input[2] = {inLeft, inRight};
     for (int k = 0; k < kNumCombs; k += 2)
     {
         ReverbComb* combs[4] = {combsLeft[k], combsRight[k], combsLeft[k + 1], combsRight[k + 1]};
-        runCombs(combs, input, n, feedback, damp, keep);
+        runCombs<2>(combs, input, n, feedback, damp, keep);
     }
     for (ReverbAllpass& allpass : left.allpasses)
         allpass.processSlice(outLeft, n);
