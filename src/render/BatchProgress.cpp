@@ -1,7 +1,6 @@
 #include "BatchProgress.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace cdvrender
 {
@@ -72,7 +71,9 @@ void BatchProgress::finished(int index, const std::string& failure)
         return;
     if (terminal)
         clearStatusLocked();
-    const int percent = static_cast<int>(std::floor(overallLocked() * 100.0 + 1e-9));
+    // The share of files finished, as the line counts them; the status line above shows the
+    // running files' parts as well.
+    const int percent = finishedCount * 100 / static_cast<int>(labels.size());
     std::fprintf(out, "[%d/%zu] %s: %s (%d of %zu finished, %d %%)\n", index + 1, labels.size(),
                  labels[i].c_str(), failure.empty() ? "done" : ("failed: " + failure).c_str(),
                  finishedCount, labels.size(), percent);

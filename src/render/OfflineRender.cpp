@@ -142,13 +142,17 @@ renderThroughProcessor(CindervaleAudioProcessor& processor, const AudioSource& s
             }
         }
 
-        analysis->input.add(inputBlock.getArrayOfReadPointers(), ins, keep);
+        // The input's level is the take's own, as for its loudness below; the trace goes on
+        // through the tail only to line up with the output's.
+        const int keepInput = std::min(keep, fromInput);
+        analysis->input.add(inputBlock.getArrayOfReadPointers(), ins, keepInput);
+        analysis->input.pad(ins, keep - keepInput);
         analysis->output.add(buffer.getArrayOfReadPointers(), outs, keep);
         analysis->inputSpectrum.add(inputBlock.getArrayOfReadPointers(), keep);
         analysis->outputSpectrum.add(buffer.getArrayOfReadPointers(), keep);
         // The take's own loudness, as a meter reading its file would give: silence appended
         // for the tail would lower it and widen its range.
-        analysis->inputLoudness.add(inputBlock.getArrayOfReadPointers(), std::min(keep, fromInput));
+        analysis->inputLoudness.add(inputBlock.getArrayOfReadPointers(), keepInput);
         analysis->outputLoudness.add(buffer.getArrayOfReadPointers(), keep);
         MeterReading meter;
         meter.seconds = static_cast<double>(position) / rate;

@@ -123,7 +123,7 @@ std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAud
 
     const auto& range = p.getNormalisableRange();
     if (const auto own = valueFromOwnText(p, text))
-        return ResolvedValue{p.convertFrom0to1(*own), false};
+        return ResolvedValue{p.convertFrom0to1(*own)};
 
     if (dynamic_cast<const juce::AudioParameterChoice*>(&p) != nullptr)
     {
@@ -134,7 +134,7 @@ std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAud
                            std::to_string(static_cast<int>(range.end)) +
                            " nor an exact voicing name (" + editorNumbering() +
                            "):" + presetList());
-        return ResolvedValue{static_cast<float>(*index), false};
+        return ResolvedValue{static_cast<float>(*index)};
     }
 
     if (p.isBoolean())
@@ -144,7 +144,7 @@ std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAud
             juce::StringArray{"on", "yes", "true", "off", "no", "false"}.contains(lower);
         if (!word && !wholeNumber(text))
             return nothing("a switch takes on/off, yes/no, true/false, 1 or 0");
-        return ResolvedValue{p.convertFrom0to1(p.getValueForText(text)), false};
+        return ResolvedValue{p.convertFrom0to1(p.getValueForText(text))};
     }
 
     const auto requested = leadingNumber(text);
@@ -152,9 +152,12 @@ std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAud
         return nothing("neither a number in the parameter's units nor one of its value texts "
                        "(such as " +
                        textExamples(p) + ")");
-    const float value = p.convertFrom0to1(p.getValueForText(text));
-    const bool limited = *requested < range.start || *requested > range.end;
-    return ResolvedValue{value, limited};
+    // Out of range is a mistake like any other: a render at a value other than the one asked
+    // for would pass unnoticed in a batch.
+    if (*requested < range.start || *requested > range.end)
+        return nothing("outside the range " + p.getText(0.0f, 0).toStdString() + " to " +
+                       p.getText(1.0f, 0).toStdString());
+    return ResolvedValue{p.convertFrom0to1(p.getValueForText(text))};
 }
 
 std::string validParameterIds()
@@ -165,8 +168,7 @@ std::string validParameterIds()
     return list;
 }
 
-MaybeFailure applySetting(CindervaleAudioProcessor& processor, const ParameterSetting& setting,
-                          std::vector<std::string>& notes)
+MaybeFailure applySetting(CindervaleAudioProcessor& processor, const ParameterSetting& setting)
 {
     auto* parameter = processor.apvts.getParameter(setting.id);
     if (parameter == nullptr)
@@ -179,9 +181,6 @@ MaybeFailure applySetting(CindervaleAudioProcessor& processor, const ParameterSe
 
     const float value = std::get<ResolvedValue>(resolved).value;
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    if (std::get<ResolvedValue>(resolved).limited)
-        notes.push_back(setting.id + "=" + setting.text + " is outside the range; using " +
-                        parameter->getCurrentValueAsText().toStdString());
     return std::nullopt;
 }
 

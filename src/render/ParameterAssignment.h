@@ -18,21 +18,18 @@ namespace cdvrender
 struct ResolvedValue
 {
     float value = 0.0f;
-    bool limited = false; // the text asked for a number outside the range
 };
 
 // Reads a value for one parameter. The parameter's own value texts come first ("Bite +20",
 // "25 %", "On", a voicing name); otherwise the text is read by the number rules the
 // parameter has (an index for the preset, on/off words or a whole number for switches, a
-// leading number in the parameter's units for the rest). A text that none of these read is
-// a failure.
+// leading number in the parameter's units for the rest). A text that none of these read, or
+// a number outside the parameter's range, is a failure.
 std::variant<ResolvedValue, Failure> resolveParameterValue(const juce::RangedAudioParameter& p,
                                                            const std::string& text);
 
-// Sets one parameter of the processor. Notes for the user (a value that was limited to the
-// range) are appended to `notes`.
-MaybeFailure applySetting(CindervaleAudioProcessor& processor, const ParameterSetting& setting,
-                          std::vector<std::string>& notes);
+// Sets one parameter of the processor; a value it cannot take leaves it alone.
+MaybeFailure applySetting(CindervaleAudioProcessor& processor, const ParameterSetting& setting);
 
 // The parameter IDs, for error messages.
 std::string validParameterIds();

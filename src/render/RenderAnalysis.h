@@ -20,9 +20,9 @@ struct MeterReading
     bool whileInput = false; // the block lies (partly) within the input, not in the tail
 };
 
-// Summary figures of a render. Levels are over the whole rendered length (the input counted
-// as silent in the tail); the input's loudness is over the input alone, the output's over all
-// of it; meter figures are over the blocks that carry input.
+// Summary figures of a render. The input's level and loudness are over the input alone, the
+// output's over the whole rendered length, tail included; meter figures are over the blocks
+// that carry input.
 struct RenderFigures
 {
     float inputRmsDb = -180.0f;

@@ -6,6 +6,7 @@
 #include "ProgressReporter.h"
 #include "RenderReport.h"
 #include "RenderTask.h"
+#include "SavedSettings.h"
 #include "StagedFile.h"
 #include "engine/Tempo.h"
 #include "plot/RenderPlot.h"
@@ -22,20 +23,40 @@ namespace
 
 MaybeFailure loadState(CindervaleAudioProcessor& processor, const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return Failure{exitInputUnreadable, "state " + pathOf(file) + ": no such file"};
-    juce::MemoryBlock blob;
-    if (!file.loadFileAsData(blob))
-        return Failure{exitInputUnreadable, "cannot read state " + pathOf(file)};
-    // The processor ignores a blob it cannot use; say so instead of rendering with defaults.
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
-    if (xml == nullptr ||
-        !xml->getTagName().equalsIgnoreCase(processor.apvts.state.getType().toString()))
-        return Failure{exitInputUnreadable,
-                       pathOf(file) + " is not a Cindervale state (save one with --save-state or "
-                                      "from the plug-in in a host)"};
-    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    auto read = readSavedSettings(file);
+    if (auto* failure = std::get_if<Failure>(&read))
+        return *failure;
+    const auto& saved = std::get<SavedSettings>(read);
+
+    if (saved.blob.getSize() > 0)
+    {
+        // The processor ignores a blob it cannot use; say so instead of rendering with
+        // defaults.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary(
+            saved.blob.getData(), static_cast<int>(saved.blob.getSize()));
+        if (xml == nullptr ||
+            !xml->getTagName().equalsIgnoreCase(processor.apvts.state.getType().toString()))
+            return Failure{exitInputUnreadable,
+                           pathOf(file) + " is not a Cindervale state (it is " + saved.kind +
+                               "; save one with --save-state or from the plug-in in a host)"};
+        processor.setStateInformation(saved.blob.getData(), static_cast<int>(saved.blob.getSize()));
+        return std::nullopt;
+    }
+
+    // Parameter values alone (an LV2 preset without the plug-in's state): each within its
+    // range, or the file is damaged.
+    for (const auto& [id, value] : saved.values)
+    {
+        auto* parameter = processor.apvts.getParameter(id);
+        const auto& range = parameter->getNormalisableRange();
+        if (!(value >= range.start && value <= range.end))
+            return Failure{exitInputUnreadable, pathOf(file) + ": a damaged preset: " + id +
+                                                    " is " + juce::String(value).toStdString() +
+                                                    ", outside " +
+                                                    juce::String(range.start).toStdString() +
+                                                    " to " + juce::String(range.end).toStdString()};
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
     return std::nullopt;
 }
 
@@ -79,15 +100,13 @@ MaybeFailure checkOutputPaths(const JobFiles& files, const RenderOptions& option
 }
 
 // Settings only: writes the state and says so.
-int writeStateOnly(CindervaleAudioProcessor& processor, const juce::File& stateOut,
-                   const std::vector<std::string>& notes, bool quiet)
+int writeStateOnly(CindervaleAudioProcessor& processor, const juce::File& stateOut, bool quiet)
 {
     StagedFile staged(stateOut);
     if (auto failure = stageState(processor, staged))
         return reportFailure(*failure);
     if (auto failure = staged.commit())
         return reportFailure(*failure);
-    printNotes(notes, quiet);
     if (!quiet)
         std::cout << "Wrote the state of \"" << voicingName(processor) << "\" to "
                   << pathOf(stateOut) << "\n";
@@ -128,8 +147,7 @@ void printSummary(const JobFiles& files, const TaskOutcome& outcome,
 std::variant<std::string, Failure> checkSettings(const RenderOptions& options)
 {
     CindervaleAudioProcessor processor;
-    std::vector<std::string> notes;
-    if (auto failure = applySettings(processor, options, notes))
+    if (auto failure = applySettings(processor, options))
         return *failure;
     return voicingName(processor);
 }
@@ -173,15 +191,23 @@ renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<s
     return settings;
 }
 
-// Clipped samples matter only in a file that stores no values over full scale.
+// Clipped samples matter only in a file that stores no values over full scale. The note names
+// the render (one of many, in a comparison or a batch) and its voicing.
 void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
-                  int bits, std::vector<std::string>& notes)
+                  int bits, const std::string& render, const std::string& voicing,
+                  std::vector<std::string>& notes)
 {
-    if (format && analysis.samplesOverFullScale > 0 &&
-        !(bits == 32 && *format == OutputFormat::wav))
-        notes.push_back(std::to_string(analysis.samplesOverFullScale) +
-                        " output samples went over full scale and were clipped in the file; "
-                        "lower the output (--set output=-3) or write 32-bit float (--bits 32)");
+    if (!format || analysis.samplesOverFullScale == 0 ||
+        (bits == 32 && *format == OutputFormat::wav))
+        return;
+    const std::string keep = *format == OutputFormat::wav
+                                 ? "write 32-bit float (--bits 32), which keeps them"
+                                 : "write a 32-bit float WAV (--bits 32), which keeps them";
+    notes.push_back(render + " (" + voicing +
+                    "): " + std::to_string(analysis.samplesOverFullScale) +
+                    " output samples went over full scale and were clipped in the " +
+                    (*format == OutputFormat::wav ? "24-bit" : "FLAC") + " file; " + keep +
+                    ", or lower the output (--set output=-3)");
 }
 
 void printNotes(const std::vector<std::string>& notes, bool quiet)
@@ -204,20 +230,19 @@ int reportFailure(const Failure& failure)
     return failure.exitCode;
 }
 
-MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOptions& options,
-                           std::vector<std::string>& notes)
+MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOptions& options)
 {
     if (!options.stateIn.empty())
         if (auto failure = loadState(processor, fileFromArgument(options.stateIn)))
             return failure;
     if (options.preset)
-        if (auto failure = applySetting(processor, {cdv::ids::preset, *options.preset}, notes))
+        if (auto failure = applySetting(processor, {cdv::ids::preset, *options.preset}))
             return failure;
     for (const auto& setting : options.settings)
-        if (auto failure = applySetting(processor, setting, notes))
+        if (auto failure = applySetting(processor, setting))
             return failure;
     if (options.bypass)
-        if (auto failure = applySetting(processor, {cdv::ids::bypass, "On"}, notes))
+        if (auto failure = applySetting(processor, {cdv::ids::bypass, "On"}))
             return failure;
     return std::nullopt;
 }
@@ -232,8 +257,7 @@ MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged)
 int runRenderJob(const RenderOptions& options)
 {
     CindervaleAudioProcessor processor;
-    std::vector<std::string> notes;
-    if (auto failure = applySettings(processor, options, notes))
+    if (auto failure = applySettings(processor, options))
         return reportFailure(*failure);
 
     const JobFiles files = jobFiles(options);
@@ -250,7 +274,7 @@ int runRenderJob(const RenderOptions& options)
     }
 
     if (files.input == juce::File())
-        return writeStateOnly(processor, files.stateOut, notes, options.quiet);
+        return writeStateOnly(processor, files.stateOut, options.quiet);
 
     RenderTask task;
     task.label = files.input.getFileName().toStdString();

@@ -18,8 +18,7 @@ namespace cdvrender
 int runRenderJob(const RenderOptions& options);
 
 // Loads --state, then --preset, each --set and --bypass into the processor.
-MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOptions& options,
-                           std::vector<std::string>& notes);
+MaybeFailure applySettings(CindervaleAudioProcessor& processor, const RenderOptions& options);
 
 // Applies the settings to a scratch processor, so that a run of many renders refuses a bad
 // one before any worker starts; gives the voicing they choose.
@@ -33,9 +32,10 @@ MaybeFailure makeOutputFolder(const juce::File& folder, const std::string& optio
 std::variant<RenderSettings, Failure>
 renderSettingsFor(const RenderOptions& options, int inputChannels, std::vector<std::string>& notes);
 
-// A note when the file stored clipped samples.
+// A note naming the render and its voicing when its file stored clipped samples.
 void noteClipping(const RenderAnalysis& analysis, const std::optional<OutputFormat>& format,
-                  int bits, std::vector<std::string>& notes);
+                  int bits, const std::string& render, const std::string& voicing,
+                  std::vector<std::string>& notes);
 
 // Writes the processor's state to a staged file.
 MaybeFailure stageState(CindervaleAudioProcessor& processor, StagedFile& staged);

@@ -81,10 +81,10 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
                         const std::function<void(double)>& progress, TaskOutcome& outcome)
 {
     CindervaleAudioProcessor processor;
-    if (auto failure = applySettings(processor, options, outcome.notes))
+    if (auto failure = applySettings(processor, options))
         return failure;
     for (const auto& setting : task.overrides)
-        if (auto failure = applySetting(processor, setting, outcome.notes))
+        if (auto failure = applySetting(processor, setting))
             return failure;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -149,7 +149,8 @@ MaybeFailure renderTask(const RenderTask& task, const RenderOptions& options,
     {
         if (auto failure = audio->commit(analysis.outputSamples))
             return failure;
-        noteClipping(analysis, task.format, options.bits, outcome.notes);
+        noteClipping(analysis, task.format, options.bits, task.label, outcome.voicing,
+                     outcome.notes);
         if (task.matched != juce::File())
             if (auto failure = writeMatchedCopy(task, analysis, options.bits, outcome))
                 return failure;

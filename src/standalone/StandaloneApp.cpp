@@ -14,9 +14,10 @@ const char* const kHelp =
 A guitar comes in through an audio interface, runs through the effect and goes out to
 speakers or headphones, with the plug-in's own window to play it.
 
-Usage: cindervale [--help]
+Usage: cindervale
+       cindervale --help | --version
 
-Needs a display: it opens a window and has no command-line mode.
+Needs a display: it opens a window; --help and --version print and quit without one.
 Options > Audio/MIDI Settings chooses JACK or ALSA and the devices. The input is muted
 at first, against feedback from speakers into a microphone ("Audio input is muted to
 avoid feedback loop"): its Settings... button opens the audio settings, where the
@@ -83,6 +84,12 @@ public:
         if (arguments.contains("--help") || arguments.contains("-h"))
         {
             std::cout << kHelp;
+            quit();
+            return;
+        }
+        if (arguments.contains("--version"))
+        {
+            std::cout << getApplicationName() << " " << getApplicationVersion() << "\n";
             quit();
             return;
         }

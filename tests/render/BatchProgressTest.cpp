@@ -46,6 +46,8 @@ TEST(BatchProgress, OverallCountsFinishedFilesWholeAndRunningOnesByTheirPart)
     EXPECT_DOUBLE_EQ(progress.overall(), 3.0 / 4.0);
 }
 
+// The percentage of a finished line is that of the files finished, whatever share of the
+// running ones is done: "1 of 3 finished" is 33 %.
 TEST(BatchProgress, PlainLinesSayWhenEachFileStartsAndEndsAndHowFarTheWholeIs)
 {
     const auto text = writtenBy(false,
@@ -61,7 +63,7 @@ TEST(BatchProgress, PlainLinesSayWhenEachFileStartsAndEndsAndHowFarTheWholeIs)
                                 });
     EXPECT_EQ(text, "[1/3] a.wav: started\n"
                     "[2/3] b.wav: started\n"
-                    "[2/3] b.wav: done (1 of 3 finished, 50 %)\n"
+                    "[2/3] b.wav: done (1 of 3 finished, 33 %)\n"
                     "[1/3] a.wav: done (2 of 3 finished, 66 %)\n"
                     "[3/3] c.wav: started\n"
                     "[3/3] c.wav: failed: no such file (3 of 3 finished, 100 %)\n");
@@ -83,7 +85,7 @@ TEST(BatchProgress, TerminalStatusLineShowsRunningFilesAndEndsWithANewLine)
     EXPECT_NE(text.find("a.wav 0%  b.wav 50%"), std::string::npos) << text;
     EXPECT_NE(text.find("b.wav: done (2 of 3 finished"), std::string::npos) << text;
     // The status line is redrawn in place: the first line ends only when a file ends.
-    const std::string firstEnd = "a.wav: done (1 of 3 finished, 50 %)\n";
+    const std::string firstEnd = "a.wav: done (1 of 3 finished, 33 %)\n";
     const auto at = text.find(firstEnd);
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), at + firstEnd.size() - 1);

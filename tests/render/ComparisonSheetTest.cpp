@@ -127,8 +127,7 @@ TEST(ComparisonSheet, DrawsEveryVoicingsRenderOfATake)
     for (int voicing = 0; voicing < cdv::kNumPresetNames; ++voicing)
     {
         CindervaleAudioProcessor processor;
-        std::vector<std::string> notes;
-        ASSERT_FALSE(applySetting(processor, {cdv::ids::preset, std::to_string(voicing)}, notes));
+        ASSERT_FALSE(applySetting(processor, {cdv::ids::preset, std::to_string(voicing)}));
         auto rendered =
             renderThroughProcessor(processor, sourceFromBuffer(take, kRate), {}, nullptr, {});
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<RenderAnalysis>>(rendered));

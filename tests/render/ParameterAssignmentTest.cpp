@@ -1,6 +1,6 @@
 #include "ParameterAssignment.h"
-#include "processor/CindervaleAudioProcessor.h"
 #include "engine/Voicings.h"
+#include "processor/CindervaleAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +16,33 @@ TEST(ParameterAssignment, ReadsValueTextsAndNumbersInTheParametersUnits)
         const char* id;
         const char* text;
         float value;
-        bool limited;
     } cases[] = {
-        {"output", "-3", -3.0f, false},
-        {"output", "+3.5 dB", 3.5f, false},       // its own text
-        {"output", "-6.0dB", -6.0f, false},       // its number rules
-        {"output", "+20 dB", 12.0f, true},        // limited to the range
-        {"aggression", "Bite +20", 60.0f, false}, // a text its number rules cannot read
-        {"aggression", "Soft 40", 30.0f, false},
-        {"aggression", "Neutral", 50.0f, false},
-        {"aggression", "75", 75.0f, false},
-        {"ns1", "25 %", 25.0f, false},
-        {"ns1", "33.3", 33.3f, false},
-        {"ns1", "12.34", 12.3f, false}, // snapped to the 0.1 step
-        {"ns1", "150", 100.0f, true},
-        {"ns1", "-20", 0.0f, true},
-        {"preset", "7", 7.0f, false},
-        {"preset", "Classic Electric Clean", 7.0f, false},
-        {"preset", "Aggressive Funk / Tight Rhythm", 11.0f, false},
-        {"bypass", "On", 1.0f, false},
-        {"bypass", "YES", 1.0f, false},
-        {"bypass", "1", 1.0f, false},
-        {"reverb_on", "off", 0.0f, false},
-        {"delay_on", "0", 0.0f, false},
+        {"output", "-3", -3.0f},
+        {"output", "+3.5 dB", 3.5f},       // its own text
+        {"output", "-6.0dB", -6.0f},       // its number rules
+        {"aggression", "Bite +20", 60.0f}, // a text its number rules cannot read
+        {"aggression", "Soft 40", 30.0f},
+        {"aggression", "Neutral", 50.0f},
+        {"aggression", "75", 75.0f},
+        {"ns1", "25 %", 25.0f},
+        {"ns1", "33.3", 33.3f},
+        {"ns1", "12.34", 12.3f}, // snapped to the 0.1 step
+        {"preset", "7", 7.0f},
+        {"preset", "Classic Electric Clean", 7.0f},
+        {"preset", "Aggressive Funk / Tight Rhythm", 11.0f},
+        {"bypass", "On", 1.0f},
+        {"bypass", "YES", 1.0f},
+        {"bypass", "1", 1.0f},
+        {"reverb_on", "off", 0.0f},
+        {"delay_on", "0", 0.0f},
     };
     for (const auto& c : cases)
     {
         CindervaleAudioProcessor processor;
-        std::vector<std::string> notes;
-        const auto failure = applySetting(processor, {c.id, c.text}, notes);
+        const auto failure = applySetting(processor, {c.id, c.text});
         ASSERT_FALSE(failure.has_value()) << c.id << "=" << c.text << ": " << failure->message;
         EXPECT_NEAR(processor.apvts.getRawParameterValue(c.id)->load(), c.value, 1e-4f)
             << c.id << "=" << c.text;
-        EXPECT_EQ(notes.size(), c.limited ? 1u : 0u) << c.id << "=" << c.text;
     }
 }
 
@@ -64,6 +58,10 @@ TEST(ParameterAssignment, RefusesWhatReadsAsNothingAndLeavesTheParameterAlone)
         {"ns1", "", "no value"},
         {"aggression", "Bite 20", "Bite +100"}, // suggests the real texts
         {"output", "loud", "neither a number"},
+        {"output", "+20 dB", "outside the range -24.0 dB to +12.0 dB"}, // never clamped
+        {"output", "-99", "outside the range"},
+        {"ns1", "150", "outside the range 0 % to 100 %"},
+        {"ns1", "-20", "outside the range"},
         {"preset", "classic electric clean", "exact voicing name"},
         {"preset", "12", "exact voicing name"},
         {"preset", "-1", "exact voicing name"},
@@ -77,8 +75,7 @@ TEST(ParameterAssignment, RefusesWhatReadsAsNothingAndLeavesTheParameterAlone)
         CindervaleAudioProcessor processor;
         juce::MemoryBlock before;
         processor.getStateInformation(before);
-        std::vector<std::string> notes;
-        const auto failure = applySetting(processor, {c.id, c.text}, notes);
+        const auto failure = applySetting(processor, {c.id, c.text});
         ASSERT_TRUE(failure.has_value()) << c.id << "=" << c.text;
         EXPECT_EQ(failure->exitCode, exitUsage);
         EXPECT_NE(failure->message.find(c.says), std::string::npos) << failure->message;
@@ -94,8 +91,7 @@ TEST(ParameterAssignment, RefusesWhatReadsAsNothingAndLeavesTheParameterAlone)
 TEST(ParameterAssignment, VoicingListsAlignTheirNamesAndStateBothNumberings)
 {
     CindervaleAudioProcessor processor;
-    std::vector<std::string> notes;
-    const auto refused = applySetting(processor, {"preset", "12"}, notes);
+    const auto refused = applySetting(processor, {"preset", "12"});
     ASSERT_TRUE(refused.has_value());
     const std::pair<const char*, std::string> listings[] = {{"--list", parameterListing(processor)},
                                                             {"refused preset", refused->message}};

@@ -112,3 +112,37 @@ TEST(RenderLoudness, SummaryShowsTheLoudnessLineInTheColumnsOfTheLevels)
         EXPECT_EQ(lines[2].rfind(" LUFS "), lines[1].rfind(" dBFS")) << c.name;
     }
 }
+
+// The input's level is the take's own: the silence a tail appends counts neither in its RMS
+// nor in its peak, so every render of one take reports the same input, whatever its tail.
+TEST(RenderLoudness, InputLevelIsTheTakesOwnWhateverTheTail)
+{
+    constexpr double rate = 48000.0;
+    const auto input = rendertest::guitarExcerpt(2.0, 1, rate);
+    double squares = 0.0;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        squares += double(input.getSample(0, i)) * input.getSample(0, i);
+    const double takeRmsDb = 10.0 * std::log10(squares / input.getNumSamples());
+
+    for (const std::optional<double> tail :
+         {std::optional<double>(0.0), std::optional<double>(3.0), std::optional<double>()})
+    {
+        CindervaleAudioProcessor processor;
+        RenderSettings settings;
+        settings.tailSeconds = tail;
+        auto rendered =
+            renderThroughProcessor(processor, sourceFromBuffer(input, rate), settings, nullptr, {});
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<RenderAnalysis>>(rendered));
+        const auto& analysis = *std::get<std::unique_ptr<RenderAnalysis>>(rendered);
+        const auto figures = analysis.figures();
+        const std::string what = tail ? std::to_string(*tail) + " s tail" : "auto tail";
+        EXPECT_NEAR(figures.inputRmsDb, takeRmsDb, 0.01) << what;
+        EXPECT_NEAR(figures.inputPeakDb,
+                    20.0 * std::log10(input.getMagnitude(0, 0, input.getNumSamples())), 0.01)
+            << what;
+        // Drawn over the tail as well, beside the output.
+        EXPECT_EQ(analysis.input.numSamples(), analysis.output.numSamples()) << what;
+        if (tail && *tail > 0.0)
+            EXPECT_GT(analysis.output.numSamples(), input.getNumSamples()) << what;
+    }
+}

@@ -70,6 +70,7 @@ TEST(RenderProgram, ErrorsExitWithTheirCodeSayWhyAndWriteNothing)
         {{"three.wav", "out.wav"}, 4, "3 channels"},
         {{"in.wav", "out.wav", "--set", "volume=3"}, 2, "valid IDs: preset, bypass, ns1"},
         {{"in.wav", "out.wav", "--set", "ns1=abc"}, 2, "ns1=\"abc\""},
+        {{"in.wav", "out.wav", "--set", "output=99"}, 2, "outside the range -24.0 dB to +12.0 dB"},
         {{"in.wav", "out.wav", "--preset", "Jazz"}, 2, "11  Aggressive Funk / Tight Rhythm"},
         {{"in.wav", "in.wav"}, 5, "is the input file"},
         {{"in.wav", "./sub/../in.wav", "--force"}, 5, "is the input file"},
@@ -264,17 +265,47 @@ TEST(RenderProgram, ProgressSummaryAndQuiet)
         << run.out;
     EXPECT_NE(run.out.find("gain reduction"), std::string::npos);
 
-    const auto quiet = runRenderer({"in.wav", "out2.wav", "-q", "--set", "ns1=150"}, folder.get());
+    const auto quiet = runRenderer({"in.wav", "out2.wav", "-q", "--bpm", "500"}, folder.get());
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
 
-    const auto forced = runRenderer(
-        {"in.wav", "out.wav", "--force", "--tail", "0", "--set", "ns1=150"}, folder.get());
+    const auto forced =
+        runRenderer({"in.wav", "out.wav", "--force", "--tail", "0", "--bpm", "500"}, folder.get());
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_NE(forced.err.find("note: ns1=150 is outside the range; using 100 %"), std::string::npos)
+    EXPECT_NE(forced.err.find("note: the plug-in follows tempos from"), std::string::npos)
         << forced.err;
     EXPECT_EQ(readAudio(folder.file("out.wav")).getNumSamples(), 48000); // replaced
+}
+
+// A 24-bit file cannot hold a sample over full scale: the note says which render clipped, in
+// which voicing, and that 32-bit float keeps the overs, as it does.
+TEST(RenderProgram, ClippingNamesTheRenderAndItsVoicingAndFloatKeepsTheOvers)
+{
+    TempFolder folder;
+    auto input = rendertest::guitarExcerpt(1.0, 1);
+    input.applyGain(0.9f / peakOf(input));
+    writeAudio(folder.file("take.wav"), input, kRate);
+    const std::vector<std::string> loud{"--preset", "11", "--set", "output=+12", "--tail", "0"};
+
+    auto args = std::vector<std::string>{"take.wav", "int.wav"};
+    args.insert(args.end(), loud.begin(), loud.end());
+    const auto integer = runRenderer(args, folder.get());
+    ASSERT_EQ(integer.exitCode, 0) << integer.err;
+    EXPECT_NE(integer.err.find("note: take.wav (Aggressive Funk / Tight Rhythm): "),
+              std::string::npos)
+        << integer.err;
+    EXPECT_NE(integer.err.find("clipped in the 24-bit file; write 32-bit float (--bits 32)"),
+              std::string::npos)
+        << integer.err;
+    EXPECT_LE(peakOf(readAudio(folder.file("int.wav"))), 1.0f);
+
+    args = {"take.wav", "float.wav", "--bits", "32"};
+    args.insert(args.end(), loud.begin(), loud.end());
+    const auto floating = runRenderer(args, folder.get());
+    ASSERT_EQ(floating.exitCode, 0) << floating.err;
+    EXPECT_EQ(floating.err.find("clipped"), std::string::npos) << floating.err;
+    EXPECT_GT(peakOf(readAudio(folder.file("float.wav"))), 1.0f);
 }
 
 TEST(RenderProgram, PlotIsAPngPicture)

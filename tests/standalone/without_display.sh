@@ -2,7 +2,7 @@
 # The Standalone program started where there is no display (over SSH, from a script): one line
 # saying that it needs one and exit 1, never a crash, and with DISPLAY unset no try at display
 # :0 either (another session's, if one runs there); with an X display that cannot be opened the
-# same; --help says what the program is and works with no display at all.
+# same; --help says what the program is and --version which it is, with no display at all.
 # Usage: without_display.sh <standalone-binary>
 set -u
 
@@ -58,6 +58,15 @@ for display in - ":4097"; do
     [ -z "$err" ] || fail "$label: printed on stderr: $err"
 done
 echo "--help: $(head -n 1 <<<"$out")"
+
+for display in - ":4097"; do
+    run "$display" --version
+    label="--version with DISPLAY=${display/-/unset}"
+    [ "$rc" -eq 0 ] || fail "$label: exit $rc (stderr: $err)"
+    grep -Eq "^Cindervale [0-9]+\.[0-9]+\.[0-9]+$" <<<"$out" || fail "$label: not a version line: $out"
+    [ -z "$err" ] || fail "$label: printed on stderr: $err"
+done
+echo "--version: $out"
 
 [ "$status" -eq 0 ] && echo "PASS"
 exit "$status"

@@ -40,6 +40,21 @@ void LevelTrace::add(const float* const* channelData, int numChannels, int numSa
     }
 }
 
+void LevelTrace::pad(int numChannels, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (samples % windowLength == 0)
+        {
+            windowSquares.push_back(0.0);
+            windowCounts.push_back(0);
+            windowPeak.push_back(0.0f);
+        }
+        windowCounts.back() += numChannels;
+        ++samples;
+    }
+}
+
 float LevelTrace::toDb(double linear)
 {
     return static_cast<float>(20.0 * std::log10(std::max(linear, 1e-9)));

@@ -14,6 +14,9 @@ public:
     LevelTrace(double sampleRate, double windowSeconds = 0.01);
 
     void add(const float* const* channelData, int numChannels, int numSamples);
+    // Silence after the signal (an input's while its tail renders): drawn, so that the trace
+    // lines up with another, but outside the signal's whole-length RMS and peak.
+    void pad(int numChannels, int numSamples);
 
     double windowSeconds() const { return static_cast<double>(windowLength) / rate; }
     int numWindows() const { return static_cast<int>(windowPeak.size()); }
@@ -22,6 +25,7 @@ public:
     float rmsDb(int firstWindow, int lastWindow) const;
     float peakDb(int firstWindow, int lastWindow) const;
 
+    // Over what was added, not padded.
     float totalRmsDb() const;
     float totalPeakDb() const;
     float totalPeak() const { return peak; }
