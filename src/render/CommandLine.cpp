@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace cdvrender
 {
@@ -20,6 +22,56 @@ namespace
 Failure usage(const std::string& message)
 {
     return {exitUsage, message + "\n(see cindervale-render --help)"};
+}
+
+// The usage lines in the form help2man reads as the man page's synopsis, and what the
+// arguments are.
+const char* const kUsage =
+    R"(Usage: cindervale-render [options] INPUT OUTPUT
+  or:  cindervale-render [options] INPUT --plot PLOT.png    (analyse only)
+  or:  cindervale-render [options] --save-state FILE        (settings only)
+  or:  cindervale-render [options] --compare INPUT DIR      (every voicing)
+  or:  cindervale-render [options] INPUT... --out-dir DIR   (a batch)
+  or:  cindervale-render --demo DIR                         (built-in demo)
+  or:  cindervale-render --list
+
+INPUT is a mono or stereo WAV, AIFF or FLAC file. OUTPUT is a .wav or .flac file at the
+input's sample rate.
+)";
+
+const char* const kExitCodes =
+    R"(Exit codes: 0 done, 1 render or write failed, 2 bad usage or value, 3 input missing or
+unreadable, 4 input format not supported, 5 output refused (same as input, or exists
+without --force). Every file is written under a temporary name and put in place only
+when complete, so no partial file is ever left; a single render writes nothing when the
+exit code is not 0, and a batch writes every input that did not fail.)";
+
+// The help as the framework's formatter lays it out, under our usage lines.
+class HelpFormatter : public CLI::Formatter
+{
+public:
+    HelpFormatter() { column_width(22); }
+
+    std::string make_usage(const CLI::App*, std::string) const override
+    {
+        return std::string("\n") + kUsage + "\n";
+    }
+
+    // One blank line between groups, as between the paragraphs above them.
+    std::string make_group(std::string group, bool positional,
+                           std::vector<const CLI::Option*> options) const override
+    {
+        std::string text = group + ":\n";
+        for (const auto* option : options)
+            text += make_option(option, positional);
+        return text;
+    }
+};
+
+// A validator from a check that returns what is wrong, or nothing.
+CLI::Validator checked(std::function<std::string(const std::string&)> check)
+{
+    return CLI::Validator([check](std::string& value) { return check(value); }, "");
 }
 
 std::optional<double> readNumber(const std::string& text)
@@ -34,19 +86,204 @@ std::optional<double> readNumber(const std::string& text)
     return value;
 }
 
-std::optional<int> readWholeNumber(const std::string& text)
+// What the options are read into, before the checks across options.
+struct Arguments
 {
-    const auto value = readNumber(text);
-    if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
-        return std::nullopt;
-    return static_cast<int>(*value);
+    RenderOptions options;
+    std::vector<std::string> files;
+    std::vector<std::string> settings;
+    std::string preset;
+    double bpm = 0.0;
+    std::string tail = "auto";
+    int channels = 2;
+    int jobs = 1;
+    bool list = false;
+    bool compare = false;
+    bool version = false;
+};
+
+// The parameter IDs for the --set description, wrapped within the help's 80 columns.
+std::string parameterIdLines()
+{
+    const std::string indent(22, ' ');
+    std::string text;
+    std::string line = "IDs:";
+    for (const auto& info : cdv::kParameterTable)
+    {
+        if (indent.size() + line.size() + 1 + std::strlen(info.id) > 80)
+        {
+            text += line + "\n";
+            line = info.id;
+        }
+        else
+            line += std::string(" ") + info.id;
+    }
+    return text + line + " (see --list)";
 }
 
-// Thrown from an option's handler to end the reading at that argument: at the first mistake, or
-// at --help or --version.
-struct StopReading
+// Every option: its group in the help, its value's name, what it says, the check of its
+// value and where the value goes. Options given twice take the last value (--set adds one
+// setting each time).
+void declareOptions(CLI::App& app, Arguments& a)
 {
-};
+    static_assert(cdv::kNumPresets == 12, "update the voicing indices in the help");
+    static_assert(cdv::kFallbackBpm == static_cast<int>(cdv::kFallbackBpm), "printed whole");
+    auto& o = a.options;
+    app.description("cindervale-render: run audio files through the Cindervale plug-in, offline.");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(kExitCodes);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("files", a.files)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->group("");
+    const auto path = checked([](const std::string& v)
+                              { return v.empty() ? std::string("needs a path") : std::string(); });
+
+    const std::string settings =
+        "Settings (applied in this order: --state, --preset, each --set, --bypass)";
+    app.add_option("--state", o.stateIn,
+                   "load the settings a host or the plug-in saved: a state file\n"
+                   "(--save-state, the Standalone), a VST3 preset (.vstpreset), an\n"
+                   "LV2 preset (.ttl, or its bundle folder)")
+        ->type_name("FILE")
+        ->check(path)
+        ->group(settings);
+    app.add_option("--preset", a.preset,
+                   "voicing by index 0-11 or by its exact name (the editor's preset\n"
+                   "box numbers them 01-12: its 01 is index 0)")
+        ->type_name("P")
+        ->group(settings);
+    app.add_option("--set", a.settings,
+                   "set a parameter by number in its own units (--set output=-3) or by\n"
+                   "its value text (--set aggression=\"Bite +20\"); may be repeated.\n" +
+                       parameterIdLines())
+        ->type_name("ID=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(checked(
+            [](const std::string& v)
+            {
+                const auto eq = v.find('=');
+                return eq == std::string::npos || eq == 0
+                           ? "wants ID=VALUE, for example --set output=-3; got \"" + v + "\""
+                           : std::string();
+            }))
+        ->group(settings);
+    app.add_flag("--bypass", o.bypass, "render with the plug-in bypassed")
+        ->disable_flag_override()
+        ->group(settings);
+    app.add_option("--bpm", a.bpm,
+                   "host tempo the delay follows (default " +
+                       std::to_string(static_cast<int>(cdv::kFallbackBpm)) + ")")
+        ->type_name("BPM")
+        ->check(checked(
+            [](const std::string& v)
+            {
+                const auto bpm = readNumber(v);
+                return bpm && *bpm > 0.0
+                           ? std::string()
+                           : "wants a positive number of beats per minute, got \"" + v + "\"";
+            }))
+        ->group(settings);
+
+    const std::string rendering = "Rendering";
+    app.add_option("--block", o.blockSize, "block size in samples (default 512)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxBlockSize).description(""))
+        ->group(rendering);
+    app.add_option("--tail", a.tail,
+                   "render past the end of the input: \"auto\" (default) goes on until\n"
+                   "the output stays below -90 dBFS for 0.5 s, at most 8 s; or a\n"
+                   "fixed number of seconds (0 for none)")
+        ->type_name("auto|SEC")
+        ->check(checked(
+            [](const std::string& v)
+            {
+                const auto seconds = readNumber(v);
+                return v == "auto" || (seconds && *seconds >= 0.0 && *seconds <= 3600.0)
+                           ? std::string()
+                           : "wants \"auto\" or seconds from 0 to 3600, got \"" + v + "\"";
+            }))
+        ->group(rendering);
+    app.add_option("--channels", a.channels,
+                   "output channels (default 2; a mono input can render mono with 1)")
+        ->type_name("1|2")
+        ->check(CLI::IsMember({1, 2}).description(""))
+        ->group(rendering);
+    app.add_option("--bits", o.bits,
+                   "WAV sample format: 24-bit integer (default) or 32-bit float;\n"
+                   "FLAC output is always 24-bit")
+        ->type_name("24|32")
+        ->check(CLI::IsMember({24, 32}).description(""))
+        ->group(rendering);
+
+    const std::string other = "Other output";
+    app.add_option("--plot", o.plot, "draw input and output levels over time and their spectra")
+        ->type_name("FILE.png")
+        ->check(path)
+        ->group(other);
+    app.add_option("--save-state", o.stateOut, "write the plug-in state used for this render")
+        ->type_name("FILE")
+        ->check(path)
+        ->group(other);
+    app.add_flag("--force", o.force, "replace existing output files")
+        ->disable_flag_override()
+        ->group(other);
+    app.add_flag("-q,--quiet", o.quiet, "print nothing but errors")
+        ->disable_flag_override()
+        ->group(other);
+    app.add_option("--demo", o.demoDir,
+                   "render a built-in guitar phrase through all twelve voicings into\n"
+                   "DIR (one WAV and one PNG each, plus the dry phrase) and print a\n"
+                   "table of levels and meter figures; replaces its own files in DIR")
+        ->type_name("DIR")
+        ->check(path)
+        ->group(other);
+    app.add_flag("--list", a.list,
+                 "list the parameters, their ranges and value texts, and the voicings")
+        ->disable_flag_override()
+        ->group(other);
+    app.set_help_flag("-h,--help", "print this help")->group(other);
+    app.add_flag("--version", a.version, "print the version")->group(other);
+
+    app.add_flag("--compare", a.compare,
+                 "render INPUT through all twelve voicings into DIR (NS1 at each\n"
+                 "voicing's AUTO-TARGET amount unless --set ns1=... is given): a WAV\n"
+                 "per voicing, a copy of each brought to the input's integrated\n"
+                 "loudness (-matched.wav) so that switching compares colour, not\n"
+                 "level, and a comparison sheet (PNG); prints loudness (EBU R128),\n"
+                 "loudness range, true peak, match gain and meter figures per voicing")
+        ->disable_flag_override()
+        ->group("Comparing voicings (--compare INPUT DIR)");
+
+    const std::string batches = "Batches";
+    app.add_option("--out-dir", o.outDir,
+                   "render every INPUT (files, or folders of WAV, AIFF and FLAC files)\n"
+                   "with the same settings into DIR; an input that fails is reported,\n"
+                   "the others are still written, and the exit code is not 0")
+        ->type_name("DIR")
+        ->check(path)
+        ->group(batches);
+    app.add_option("--name", o.namePattern,
+                   "output file names in DIR (default \"{name}.wav\"): {name} is the\n"
+                   "input's name without extension, {voicing} the voicing; ending in\n"
+                   ".wav or .flac")
+        ->type_name("PATTERN")
+        ->check(checked(
+            [](const std::string& v)
+            {
+                const auto bad = checkNamePattern(v);
+                return bad ? bad->message : std::string();
+            }))
+        ->group(batches);
+    app.add_option("--jobs", a.jobs,
+                   "renders side by side with --compare, --demo and batches (default:\n"
+                   "one per processor core); the files are the same for any N")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxJobs).description(""))
+        ->group(batches);
+}
 
 } // namespace
 
@@ -72,192 +309,49 @@ MaybeFailure checkNamePattern(const std::string& pattern)
 
 std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::string>& args)
 {
-    RenderOptions options;
-    std::vector<std::string> positional;
-    bool demoRequested = false;
-    bool listRequested = false;
-    bool compareRequested = false;
-    std::optional<Failure> failure; // the first mistake, in the order of the arguments
-
-    // Options are read in the order given, each as it comes; a value follows its option or is
-    // joined to it with "=". The usage text is our own.
+    Arguments a;
     CLI::App app;
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_option("files", positional);
-
-    const auto fail = [&failure](const std::string& message)
-    {
-        failure = usage(message);
-        throw StopReading{};
-    };
-    const auto stopAt = [&options](RenderOptions::Mode mode)
-    {
-        options.mode = mode;
-        throw StopReading{};
-    };
-    app.add_flag_callback("-h,--help", [&] { stopAt(RenderOptions::Mode::help); })
-        ->trigger_on_parse();
-    app.add_flag_callback("--version", [&] { stopAt(RenderOptions::Mode::version); })
-        ->trigger_on_parse();
-
-    // Switches take no value: "--force=yes" is refused rather than read as true.
-    const std::pair<const char*, std::function<void()>> switches[] = {
-        {"--bypass", [&] { options.bypass = true; }},    {"--force", [&] { options.force = true; }},
-        {"-q,--quiet", [&] { options.quiet = true; }},   {"--list", [&] { listRequested = true; }},
-        {"--compare", [&] { compareRequested = true; }},
-    };
-    for (const auto& [name, set] : switches)
-        app.add_flag_callback(name, set)->disable_flag_override()->trigger_on_parse();
-
-    // The options with a value, what each one needs, and what it does with the value.
-    struct ValueOption
-    {
-        std::string name;
-        std::string needs;
-        std::function<void(const std::string&)> read;
-    };
-    const auto wholeNumber = [&](const std::string& name, const std::string& value, int lowest,
-                                 int highest, const std::string& wants) -> int
-    {
-        const auto number = readWholeNumber(value);
-        if (!number || *number < lowest || *number > highest)
-            fail(name + " wants " + wants + ", got \"" + value + "\"");
-        return *number;
-    };
-    const auto path = [&](const std::string& name, std::string& target)
-    {
-        return [&, name](const std::string& value)
-        {
-            if (value.empty())
-                fail(name + " needs a path");
-            target = value;
-        };
-    };
-    const std::vector<ValueOption> valueOptions = {
-        {"--jobs", "a number of workers",
-         [&](const std::string& v)
-         {
-             options.jobs =
-                 wholeNumber("--jobs", v, 1, kMaxJobs,
-                             "a whole number of workers from 1 to " + std::to_string(kMaxJobs));
-         }},
-        {"--name", "a file name pattern such as \"{name}-clean.wav\"",
-         [&](const std::string& v)
-         {
-             options.namePattern = v;
-             if (auto bad = checkNamePattern(v))
-                 fail(bad->message);
-         }},
-        {"--set", "ID=VALUE",
-         [&](const std::string& v)
-         {
-             const auto eq = v.find('=');
-             if (eq == std::string::npos || eq == 0)
-                 fail("--set wants ID=VALUE, for example --set output=-3; got \"" + v + "\"");
-             options.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
-         }},
-        {"--preset", "an index 0-11 or a voicing name",
-         [&](const std::string& v) { options.preset = v; }},
-        {"--bpm", "a tempo in beats per minute",
-         [&](const std::string& v)
-         {
-             const auto bpm = readNumber(v);
-             if (!bpm || *bpm <= 0.0)
-                 fail("--bpm wants a positive number of beats per minute, got \"" + v + "\"");
-             options.bpm = *bpm;
-         }},
-        {"--block", "a block size in samples",
-         [&](const std::string& v)
-         {
-             options.blockSize = wholeNumber("--block", v, 1, kMaxBlockSize,
-                                             "a whole number of samples from 1 to " +
-                                                 std::to_string(kMaxBlockSize));
-         }},
-        {"--tail", "\"auto\" or a number of seconds",
-         [&](const std::string& v)
-         {
-             if (v == "auto")
-             {
-                 options.tailSeconds.reset();
-                 return;
-             }
-             const auto seconds = readNumber(v);
-             if (!seconds || *seconds < 0.0 || *seconds > 3600.0)
-                 fail("--tail wants \"auto\" or seconds from 0 to 3600, got \"" + v + "\"");
-             options.tailSeconds = *seconds;
-         }},
-        {"--bits", "24 or 32",
-         [&](const std::string& v)
-         {
-             const auto bits = readWholeNumber(v);
-             if (!bits || (*bits != 24 && *bits != 32))
-                 fail("--bits wants 24 (integer) or 32 (float), got \"" + v + "\"");
-             options.bits = *bits;
-         }},
-        {"--channels", "1 or 2",
-         [&](const std::string& v)
-         {
-             const auto channels = readWholeNumber(v);
-             if (!channels || (*channels != 1 && *channels != 2))
-                 fail("--channels wants 1 or 2, got \"" + v + "\"");
-             options.outputChannels = *channels;
-         }},
-        {"--state", "a path", path("--state", options.stateIn)},
-        {"--save-state", "a path", path("--save-state", options.stateOut)},
-        {"--plot", "a path", path("--plot", options.plot)},
-        {"--out-dir", "a path", path("--out-dir", options.outDir)},
-        {"--demo", "a path",
-         [&, readPath = path("--demo", options.demoDir)](const std::string& v)
-         {
-             readPath(v);
-             demoRequested = true;
-         }},
-    };
-    for (const auto& option : valueOptions)
-        app.add_option(option.name,
-                       [&option](const CLI::results_t& values)
-                       {
-                           option.read(values.back());
-                           return true;
-                       })
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->trigger_on_parse();
-
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    declareOptions(app, a);
+    std::vector<std::string> reversed(args.rbegin(), args.rend()); // as CLI11 takes them
     try
     {
         app.parse(reversed);
     }
-    catch (const StopReading&)
+    catch (const CLI::CallForHelp&)
     {
-        if (failure)
-            return *failure;
-        return options;
+        a.options.mode = RenderOptions::Mode::help;
+        return a.options;
     }
-    catch (const CLI::ArgumentMismatch& e)
-    {
-        // An option without its value ("--set: 1 required TEXT missing"), or a switch given one
-        // ("force was given a disallowed flag override").
-        const std::string message = e.what();
-        for (const auto& option : valueOptions)
-            if (message.rfind(option.name + ":", 0) == 0)
-                return usage(option.name + " needs " + option.needs);
-        for (const auto& arg : args)
-            for (const auto& [names, set] : switches)
-                for (const auto& name : CLI::detail::split(names, ','))
-                    if (name.rfind("--", 0) == 0 && arg.rfind(name + "=", 0) == 0)
-                        return usage(name + " takes no value");
-        return usage(message);
-    }
-    catch (const CLI::Error& e)
+    catch (const CLI::ParseError& e)
     {
         return usage(e.what());
     }
-    for (const auto& extra : app.remaining())
-        if (extra != "--")
-            return usage("unknown option \"" + extra + "\"");
+
+    RenderOptions& options = a.options;
+    if (a.version)
+    {
+        options.mode = RenderOptions::Mode::version;
+        return options;
+    }
+    if (app.count("--preset") > 0)
+        options.preset = a.preset;
+    for (const auto& setting : a.settings)
+    {
+        const auto eq = setting.find('=');
+        options.settings.push_back({setting.substr(0, eq), setting.substr(eq + 1)});
+    }
+    if (app.count("--bpm") > 0)
+        options.bpm = a.bpm;
+    if (a.tail != "auto")
+        options.tailSeconds = readNumber(a.tail);
+    if (app.count("--channels") > 0)
+        options.outputChannels = a.channels;
+    if (app.count("--jobs") > 0)
+        options.jobs = a.jobs;
+    const bool listRequested = a.list;
+    const bool compareRequested = a.compare;
+    const bool demoRequested = app.count("--demo") > 0;
+    const auto& positional = a.files;
 
     if (listRequested)
     {
@@ -335,105 +429,12 @@ std::variant<RenderOptions, Failure> parseCommandLine(const std::vector<std::str
     return options;
 }
 
-// The usage text names the voicing indices, 0-11.
-static_assert(cdv::kNumPresets == 12, "update the voicing indices in the usage text");
-
-namespace
-{
-// The parameter IDs for the usage text, in the table's order, under the --set description and
-// wrapped within 80 columns.
-std::string parameterIdLines()
-{
-    const std::string indent(22, ' ');
-    std::string text;
-    std::string line = indent + "IDs:";
-    for (const auto& info : cdv::kParameterTable)
-    {
-        if (line.size() + 1 + std::strlen(info.id) > 80)
-        {
-            text += line + "\n";
-            line = indent + info.id;
-        }
-        else
-            line += std::string(" ") + info.id;
-    }
-    return text + line + " (see --list)\n";
-}
-} // namespace
-
 std::string usageText()
 {
-    static_assert(cdv::kFallbackBpm == static_cast<int>(cdv::kFallbackBpm), "printed whole");
-    return R"(cindervale-render: run audio files through the Cindervale plug-in, offline.
-
-Usage:
-  cindervale-render [options] INPUT OUTPUT
-  cindervale-render [options] INPUT --plot PLOT.png      (analyse only)
-  cindervale-render [options] --save-state FILE          (write settings only)
-  cindervale-render [options] --compare INPUT DIR        (every voicing, loudness-matched)
-  cindervale-render [options] INPUT... --out-dir DIR     (a batch: files or folders)
-  cindervale-render --demo DIR                           (the built-in demo)
-  cindervale-render --list
-
-INPUT is a mono or stereo WAV, AIFF or FLAC file. OUTPUT is a .wav or .flac file at the
-input's sample rate.
-
-Settings (applied in this order: --state, --preset, each --set, --bypass):
-  --state FILE        load a plug-in state saved by a host or by --save-state
-  --preset P          voicing by index 0-11 or by its exact name (the editor's preset
-                      box numbers them 1-12: its 1 is index 0)
-  --set ID=VALUE      set a parameter by number in its own units (--set output=-3) or by
-                      its value text (--set aggression="Bite +20"); may be repeated.
-)" + parameterIdLines() +
-           R"(  --bypass            render with the plug-in bypassed
-  --bpm BPM           host tempo the delay follows (default )" +
-           std::to_string(static_cast<int>(cdv::kFallbackBpm)) + R"()
-
-Rendering:
-  --block N           block size in samples (default 512)
-  --tail auto|SEC     render past the end of the input: "auto" (default) goes on until
-                      the output stays below -90 dBFS for 0.5 s, at most 8 s; or a
-                      fixed number of seconds (0 for none)
-  --channels 1|2      output channels (default 2; a mono input can render mono with 1)
-  --bits 24|32        WAV sample format: 24-bit integer (default) or 32-bit float;
-                      FLAC output is always 24-bit
-
-Other output:
-  --plot FILE.png     draw input and output levels over time and their spectra
-  --save-state FILE   write the plug-in state used for this render
-  --force             replace existing output files
-  --quiet, -q         print nothing but errors
-
-  --demo DIR          render a built-in guitar phrase through all twelve voicings into
-                      DIR (one WAV and one PNG each, plus the dry phrase) and print a
-                      table of levels and meter figures; replaces its own files in DIR
-  --list              list the parameters, their ranges and value texts, and the voicings
-  --help, --version
-
-Comparing voicings:
-  --compare INPUT DIR render INPUT through all twelve voicings into DIR (NS1 at each
-                      voicing's AUTO-TARGET amount unless --set ns1=... is given): a WAV
-                      per voicing, a copy of each brought to the input's integrated
-                      loudness (-matched.wav) so that switching compares colour, not
-                      level, and a comparison sheet (PNG); prints loudness (EBU R128),
-                      loudness range, true peak, match gain and meter figures per voicing
-
-Batches:
-  --out-dir DIR       render every INPUT (files, or folders of WAV, AIFF and FLAC files)
-                      with the same settings into DIR; an input that fails is reported,
-                      the others are still written, and the exit code is not 0
-  --name PATTERN      output file names in DIR (default "{name}.wav"): {name} is the
-                      input's name without extension, {voicing} the voicing; ending in
-                      .wav or .flac
-  --jobs N            renders side by side with --compare, --demo and batches (default:
-                      one per processor core); the files are the same for any N
-
-Exit codes: 0 done, 1 render or write failed, 2 bad usage or value, 3 input missing or
-unreadable, 4 input format not supported, 5 output refused (same as input, or exists
-without --force). Every file is written under a temporary name and put in place only
-when complete, so no partial file is ever left; a single render writes nothing when the
-exit code is not 0, and a batch writes every input that did not fail.
-)";
+    Arguments unused;
+    CLI::App app;
+    declareOptions(app, unused);
+    return app.help();
 }
 
 } // namespace cdvrender

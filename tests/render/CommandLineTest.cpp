@@ -92,10 +92,10 @@ TEST(CommandLine, RefusesMalformedArguments)
         {{}, "no input file"},
         {{"in.wav"}, "no output file"},
         {{"a.wav", "b.wav", "c.wav"}, "too many"},
-        {{"in.wav", "o.wav", "--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"in.wav", "o.wav", "--frobnicate"}, "not expected: --frobnicate"},
         {{"in.wav", "o.wav", "--set", "output"}, "ID=VALUE"},
         {{"in.wav", "o.wav", "--set", "=3"}, "ID=VALUE"},
-        {{"in.wav", "o.wav", "--set"}, "--set needs"},
+        {{"in.wav", "o.wav", "--set"}, "--set: 1 required ID=VALUE missing"},
         {{"in.wav", "o.wav", "--block", "0"}, "--block"},
         {{"in.wav", "o.wav", "--block", "12.5"}, "--block"},
         {{"in.wav", "o.wav", "--block", "999999"}, "--block"},
@@ -104,7 +104,8 @@ TEST(CommandLine, RefusesMalformedArguments)
         {{"in.wav", "o.wav", "--tail", "-1"}, "--tail"},
         {{"in.wav", "o.wav", "--bits", "16"}, "--bits"},
         {{"in.wav", "o.wav", "--channels", "3"}, "--channels"},
-        {{"in.wav", "o.wav", "--force=yes"}, "takes no value"},
+        {{"in.wav", "o.wav", "--force=yes"}, "disallowed flag override"},
+        {{"in.wav", "o.wav", "--state="}, "--state: 1 required FILE missing"},
         {{"--demo", "d", "in.wav"}, "--demo makes its own input"},
         {{"--plot", "p.png", "--save-state", "s"}, "--plot needs an input"},
         {{"--compare", "in.wav"}, "--compare wants INPUT and a folder"},
@@ -130,4 +131,30 @@ TEST(CommandLine, RefusesMalformedArguments)
         EXPECT_EQ(failure->exitCode, exitUsage) << c.says;
         EXPECT_NE(failure->message.find(c.says), std::string::npos) << failure->message;
     }
+}
+
+// The help is the framework's layout of the options' own descriptions: every option is in it,
+// under its group, below the usage lines help2man turns into the man page's synopsis; no line
+// is wider than the help has always been (90 columns).
+TEST(CommandLine, HelpListsEveryOptionUnderTheUsageLines)
+{
+    const std::string help = usageText();
+    EXPECT_EQ(help.find("cindervale-render: run audio files"), 0u) << help;
+    const auto usage = help.find("\nUsage: cindervale-render [options] INPUT OUTPUT\n  or:  ");
+    ASSERT_NE(usage, std::string::npos) << help;
+    for (const char* option : {"--state FILE",    "--preset P",        "--set ID=VALUE",
+                               "--bypass",        "--bpm BPM",         "--block N",
+                               "--tail auto|SEC", "--channels 1|2",    "--bits 24|32",
+                               "--plot FILE.png", "--save-state FILE", "--force",
+                               "-q,--quiet",      "--demo DIR",        "--list",
+                               "-h,--help",       "--version",         "--compare",
+                               "--out-dir DIR",   "--name PATTERN",    "--jobs N"})
+        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    for (const char* group : {"\nSettings (applied in this order", "\nRendering:\n",
+                              "\nOther output:\n", "\nBatches:\n", "\nExit codes: 0 done"})
+        EXPECT_GT(help.find(group), usage) << group;
+    EXPECT_NE(help.find("reverb_on"), std::string::npos); // the IDs under --set
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 90u) << help.substr(start, end - start);
 }
