@@ -8,11 +8,20 @@
 // The twelve voicings as the factory presets hosts list, one per voicing.
 namespace cdv
 {
-// A voicing as the editor's voicing box lists it, numbered from 1, and as hosts list its
-// factory preset: "1.  Classic Acoustic".
+// A voicing's number as musicians count them, from 1, in two digits: hosts sort factory
+// presets and programs by their label or identifier as text, and "10" would come before "2".
+inline std::string voicingNumber(int voicing)
+{
+    const int number = voicing + 1;
+    static_assert(kNumPresets < 100, "two digits number every voicing");
+    return (number < 10 ? "0" : "") + std::to_string(number);
+}
+
+// A voicing as the editor's voicing box lists it and as hosts list its factory preset or
+// program: "01. Classic Acoustic".
 inline std::string voicingLabel(int voicing)
 {
-    return std::to_string(voicing + 1) + ".  " + kPresetNames[static_cast<std::size_t>(voicing)];
+    return voicingNumber(voicing) + ". " + kPresetNames[static_cast<std::size_t>(voicing)];
 }
 
 // What a voicing's factory preset sets a parameter to, in the parameter's own units: the

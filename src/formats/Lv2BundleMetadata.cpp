@@ -78,7 +78,7 @@ std::string descriptionFile(const Variant& v)
 
 std::string presetUri(const Variant& v, int voicing)
 {
-    return std::string(v.uri) + ":preset:" + std::to_string(voicing + 1);
+    return std::string(v.uri) + ":preset:" + cdv::voicingNumber(voicing);
 }
 
 void writeManifest(const std::string& library)
@@ -171,7 +171,9 @@ void writePlugin(const Variant& v)
         {
             const auto plugin = Term::uri(v.uri);
             const cdv::lv2::PortMap ports{v.channels};
-            t.add(plugin, "rdf:type", Term::curie("lv2:Plugin"));
+            // A class below lv2:Plugin, or hosts file it as a bare "Plugin" beside the effects;
+            // the voicing EQ is what the twelve voicings are about.
+            t.add(plugin, "rdf:type", {Term::curie("lv2:Plugin"), Term::curie("lv2:EQPlugin")});
             t.add(plugin, "doap:name", Term::string(v.name));
             t.add(plugin, "rdfs:comment",
                   Term::string("Polishes a clean guitar: noise and hum clean-up, voicing EQ, "

@@ -30,7 +30,7 @@ inline constexpr Steinberg::int32 kNumVoicingPrograms = kNumPresets;
 using VoicingValues = std::array<Steinberg::Vst::ParamValue, kNumParameters>;
 using ParameterIds = std::array<Steinberg::Vst::ParamID, kNumParameters>;
 
-// A program's name as the editor's voicing box shows it ("1.  Classic Acoustic").
+// A program's name as the editor's voicing box shows it ("01. Classic Acoustic").
 inline std::string voicingProgramName(int program)
 {
     return voicingLabel(program);

@@ -467,7 +467,7 @@ def run(audacity, work, bundle, library, args):
 
     ports = {uri: control_inputs(uri, bundle) for uri in (STEREO_URI, MONO_URI)}
     presets = {uri: factory_presets(bundle, uri) for uri in (STEREO_URI, MONO_URI)}
-    factory = "12.  Aggressive Funk / Tight Rhythm"  # as the editor numbers it
+    factory = "12. Aggressive Funk / Tight Rhythm"  # as the editor numbers it
     user_name = "Kaisar lead, hard, quiet, dry"
     # The user preset: the seventh voicing, Aggression 80, Output -3 dB, reverb off.
     user = {"preset": 6, "aggression": 80, "output": -3, "reverb_on": 0}

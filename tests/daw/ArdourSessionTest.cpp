@@ -2,7 +2,8 @@
 // and the LV2 of this build on mono and stereo tracks (strict I/O on, as Ardour's editor makes
 // tracks). One session holds a track per case; it is rendered, saved, reopened in a fresh
 // process and rendered again, and a second session made the same way is rendered for
-// comparison. The checks read what a musician would hear and see.
+// comparison. The checks read what a musician would hear and see, down to the preset menu and a
+// preset saved from it, which cindervale-render then renders.
 #include "ArdourRun.h"
 #include "WavFile.h"
 
@@ -12,6 +13,7 @@
 #include "signals/PluckedGuitar.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +208,33 @@ std::string luaSettings(const TrackCase& c, const CindervaleAudioProcessor& refe
     return lua.str();
 }
 
+// The track whose values are saved as a user preset from Ardour's preset menu.
+constexpr const char* kSavedPreset = "Kaisar lead, hard";
+bool savesPreset(const TrackCase& c)
+{
+    return c.format == "LV2" && c.channels == 2 && c.setting == Setting::values;
+}
+
+// A file URI as Ardour reports a preset's, as a path.
+std::string pathOfFileUri(const std::string& uri)
+{
+    return juce::URL(juce::String(uri)).getLocalFile().getFullPathName().toStdString();
+}
+
+// Runs cindervale-render with the arguments; its exit code.
+int runRenderer(const std::vector<std::string>& args, std::string& output)
+{
+    juce::StringArray command{CINDERVALE_RENDER};
+    for (const auto& a : args)
+        command.add(juce::String(a));
+    juce::ChildProcess child;
+    if (!child.start(command))
+        return -1;
+    output = child.readAllProcessOutput().toStdString();
+    child.waitForProcessToFinish(120000);
+    return int(child.getExitCode());
+}
+
 // Aggression from Soft to Bite over the phrase, in the units Ardour shows.
 std::string automationFor(const TrackCase& c, const CindervaleAudioProcessor& reference)
 {
@@ -275,6 +304,8 @@ protected:
                    << "\", set = " << luaSettings(c, *reference)
                    << (c.setting == Setting::automated ? automationFor(c, *reference)
                                                        : std::string())
+                   << (savesPreset(c) ? ", save_preset = \"" + std::string(kSavedPreset) + "\""
+                                      : std::string())
                    << "}, ";
         tracks << "}";
 
@@ -487,6 +518,116 @@ TEST_F(ArdourSession, ArdourListsTheTwelveVoicingsAsFactoryPresets)
             EXPECT_EQ(loaded[3], "false");
         }
     }
+}
+
+// Ardour's preset menus list each plug-in's factory presets 01 to 12, in voicing order, for
+// both formats. Ardour sorts a plug-in's presets by label; its Lua API hands out the sorted list
+// of an LV2 plug-in's presets (its plug-in information's), and for a VST3 the labels of the
+// programs it holds, which are checked sorted as Ardour sorts them.
+TEST_F(ArdourSession, PresetMenuListsTheVoicingsInOrder)
+{
+    std::vector<std::string> expected;
+    for (int voicing = 0; voicing < cdv::kNumPresetNames; ++voicing)
+        expected.push_back(presetLabel(voicing));
+    std::map<std::string, std::vector<std::string>> shown; // per format, for the log
+    for (const auto& c : allCases())
+    {
+        std::vector<std::string> menu;
+        if (c.format == "LV2")
+        {
+            for (const auto& r : before.records.all("menu"))
+                if (r.size() == 4 && r[1] == c.name() && r[3] == "false")
+                    menu.push_back(r[2]);
+        }
+        else
+        {
+            for (const auto& r : before.records.all("preset"))
+                if (r.size() == 5 && r[1] == c.name())
+                    menu.push_back(r[3]);
+            std::sort(menu.begin(), menu.end());
+        }
+        EXPECT_EQ(menu, expected) << c.name();
+        shown[c.format] = menu;
+    }
+    for (const auto& [format, menu] : shown)
+    {
+        std::printf("Ardour's preset menu, %s:", format.c_str());
+        for (const auto& label : menu)
+            std::printf(" | %s", label.c_str());
+        std::printf("\n");
+    }
+}
+
+// A preset saved from Ardour's preset menu (an LV2 preset bundle in ~/.lv2) renders in
+// cindervale-render, given as its .ttl file or its bundle folder, exactly as the same values
+// given by hand; and the renderer refuses it once damaged.
+TEST_F(ArdourSession, PresetSavedInArdourRendersAsTheSameValuesByHand)
+{
+    const TrackCase saver{"LV2", 2, Setting::values};
+    const auto saved = before.records.first("saved", saver.name());
+    ASSERT_EQ(saved.size(), 4u) << "Ardour saved no preset";
+    EXPECT_EQ(saved[3], kSavedPreset);
+    const juce::File ttl(pathOfFileUri(saved[2]));
+    ASSERT_TRUE(ttl.existsAsFile()) << saved[2];
+    const juce::File bundle = ttl.getParentDirectory();
+    std::printf("Ardour saved \"%s\" as %s\n", kSavedPreset, ttl.getFullPathName().toRawUTF8());
+
+    const juce::File folder(run->folder() + "/renderer");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto take = folder.getChildFile("take.wav");
+    {
+        juce::AudioBuffer<float> audio(2, kLength);
+        for (int ch = 0; ch < 2; ++ch)
+            audio.copyFrom(ch, 0, inputs[size_t(ch)].data(), kLength);
+        std::unique_ptr<juce::AudioFormatWriter> writer(juce::WavAudioFormat().createWriterFor(
+            new juce::FileOutputStream(take), kRate, 2, 32, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, kLength));
+    }
+    const auto render = [&](const std::string& out, std::vector<std::string> settings)
+    {
+        std::vector<std::string> args{take.getFullPathName().toStdString(),
+                                      folder.getChildFile(out).getFullPathName().toStdString(),
+                                      "--bits",
+                                      "32",
+                                      "--tail",
+                                      "0",
+                                      "--quiet"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        std::string output;
+        EXPECT_EQ(runRenderer(args, output), 0) << out << ": " << output;
+        juce::MemoryBlock data;
+        folder.getChildFile(out).loadFileAsData(data);
+        return data;
+    };
+    std::vector<std::string> byHand{"--preset", std::to_string(kValuesPreset)};
+    for (const auto& v : kValues)
+        byHand.insert(byHand.end(),
+                      {"--set", std::string(v.id) + "=" + juce::String(v.value).toStdString()});
+    const auto expected = render("by-hand.wav", byHand);
+    ASSERT_GT(expected.getSize(), 1000u);
+    const auto fromFile = render("from-ttl.wav", {"--state", ttl.getFullPathName().toStdString()});
+    const auto fromBundle =
+        render("from-bundle.wav", {"--state", bundle.getFullPathName().toStdString()});
+    EXPECT_TRUE(fromFile == expected) << "the preset's .ttl renders otherwise than by hand";
+    EXPECT_TRUE(fromBundle == expected) << "the preset's bundle renders otherwise than by hand";
+    EXPECT_FALSE(render("defaults.wav", {}) == expected) << "the values change nothing";
+    std::printf("cindervale-render --state on the .ttl and on the bundle: %s as by hand\n",
+                fromFile == expected && fromBundle == expected ? "identical" : "NOT identical");
+
+    // Damaged: cut short in the middle of its text. Refused, naming the file; nothing written.
+    const auto damaged = folder.getChildFile("damaged.ttl");
+    juce::String text = ttl.loadFileAsString();
+    ASSERT_TRUE(damaged.replaceWithText(text.substring(0, text.length() / 2)));
+    std::string output;
+    EXPECT_EQ(runRenderer({take.getFullPathName().toStdString(),
+                           folder.getChildFile("never.wav").getFullPathName().toStdString(),
+                           "--state", damaged.getFullPathName().toStdString()},
+                          output),
+              3)
+        << output;
+    EXPECT_NE(output.find(damaged.getFullPathName().toStdString()), std::string::npos) << output;
+    EXPECT_FALSE(folder.getChildFile("never.wav").exists());
 }
 
 // Loading a factory preset by its name, after other values were set, sounds exactly as setting

@@ -7,7 +7,9 @@
 --   as Ardour's editor makes them), each holding one region of job.length samples whose
 --   source files the test then fills with its input.
 -- job.mode "render": opens the session; with job.add, inserts the plug-in on each track, reports
---   the presets Ardour lists for it and sets the entry's values (set); a few cycles later loads
+--   the presets Ardour lists for it (by number, and as its preset menu lists them) and sets the
+--   entry's values (set); a few cycles later saves them as a user preset where the entry names
+--   one (save_preset, with job.save), loads
 --   the preset the entry names (program) and sets its further values (after); reports every
 --   parameter as Ardour sees it, renders each track through the plug-in, and saves when
 --   job.save is set.
@@ -135,12 +137,23 @@ local function report_programs(track, proc, t)
 	for n = 0, 127 do
 		local uri = t.format == "VST3"
 			and string.format("VST3-P:%s:%04d", plugin:unique_id(), n)
-			or string.format("%s:preset:%d", t.plugin, n + 1)
+			or string.format("%s:preset:%02d", t.plugin, n + 1)
 		local preset = plugin:preset_by_uri(uri)
 		if preset and preset.valid then
 			emit("preset", track:name(), n, preset.label, tostring(preset.user))
 		end
 	end
+	-- In the order of Ardour's preset menu.
+	for preset in plugin:get_info():get_presets(false):iter() do
+		emit("menu", track:name(), preset.label, tostring(preset.user))
+	end
+end
+
+-- Saves the plug-in's settings as a user preset, as the preset menu's "Save As..." does.
+local function save_preset(track, proc, name)
+	local saved = proc:to_insert():plugin(0):save_preset(name)
+	if not saved or not saved.valid then fail(track:name() .. ": Ardour could not save " .. name) end
+	emit("saved", track:name(), saved.uri, saved.label)
 end
 
 -- Loads a preset by its label, as a musician picks it from Ardour's preset menu.
@@ -205,6 +218,7 @@ local function render()
 		for _, t in ipairs(job.tracks) do
 			local track = find_track(t.name)
 			local proc = first_plugin(track)
+			if job.save and t.save_preset then save_preset(track, proc, t.save_preset) end
 			if t.program then load_preset(track, proc, t.program) end
 			for _, kv in ipairs(t.after or {}) do
 				set_parameter(track, proc, kv[1], kv[2])

@@ -2,6 +2,7 @@
 // the VST3 interfaces as Ardour reads them are in Vst3EntryTest.cpp.)
 #include "PluginHost.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/Voicings.h"
 
 #include <string>
@@ -11,9 +12,10 @@ using namespace cdvhost;
 namespace
 {
 
+// The voicing as the editor's box names it ("01. Classic Acoustic").
 std::string programName(int program)
 {
-    return std::to_string(program + 1) + ".  " + kPresetNames[program];
+    return cdv::voicingLabel(program);
 }
 
 // After other values were set, a program makes the same sound as its settings made by hand:

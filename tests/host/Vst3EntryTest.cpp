@@ -26,6 +26,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -276,10 +277,13 @@ private:
     std::vector<std::unique_ptr<Queue>> queues;
 };
 
-// The name a host lists for a factory program: the voicing as the editor's box names it.
+// The name a host lists for a factory program: the voicing as the editor's box names it,
+// numbered in two digits so that hosts sorting the names as text keep them in order.
 std::string programName(int program)
 {
-    return std::to_string(program + 1) + ".  " + kPresetNames[program];
+    char number[4];
+    std::snprintf(number, sizeof number, "%02d", program + 1);
+    return std::string(number) + ". " + kPresetNames[program];
 }
 
 // What a factory program sets, normalised, in host order: the voicing, its AUTO clean-up
@@ -466,6 +470,8 @@ TEST(Vst3EntryTest, FactoryProgramsAreTheTwelveVoicings)
     for (int p = 0; p < 12; ++p)
         expected.push_back(programName(p));
     EXPECT_EQ(listed, expected);
+    // Ardour lists a VST3's programs as presets sorted by name.
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
 
     for (int p = 0; p < 12; ++p)
     {

@@ -3,9 +3,9 @@
 // the voicings as factory presets, and every port described from the parameter table.
 #include "LilvHost.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/ParameterTable.h"
 #include "engine/Voicings.h"
-#include "engine/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,68 @@ struct PortValues
     }
 };
 } // namespace
+
+// Hosts that sort the factory presets by label or by URI as text (Ardour, Qtractor) list them
+// in the voicings' order, 01 to 12. (lilv itself hands them out in no order a plug-in can set:
+// jalv lists them as lilv does.) And each plug-in declares a class below lv2:Plugin, which a
+// host that knows the core classes files among the effects rather than as a bare "Plugin".
+TEST(Lv2Convention, PresetsSortInVoicingOrderAndThePluginsHaveAnEffectClass)
+{
+    // A world with the core classes, as a host's is.
+    LilvWorld* w = lilv_world_new();
+    for (const std::string bundle : {CINDERVALE_LV2_CORE_BUNDLE, CINDERVALE_LV2_BUNDLE})
+    {
+        LilvNode* uri = lilv_new_file_uri(w, nullptr, (bundle + "/").c_str());
+        lilv_world_load_bundle(w, uri);
+        lilv_node_free(uri);
+    }
+    lilv_world_load_specifications(w);
+    lilv_world_load_plugin_classes(w);
+    LilvNode* presetClass = lilv_new_uri(w, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(w, LILV_NS_RDFS "label");
+    std::vector<std::string> expected;
+    for (int v = 0; v < cdv::kNumPresets; ++v)
+        expected.push_back(cdv::voicingLabel(v));
+    for (const char* uri : {kStereo, kMono})
+    {
+        SCOPED_TRACE(uri);
+        LilvNode* pluginUri = lilv_new_uri(w, uri);
+        const LilvPlugin* plugin =
+            lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w), pluginUri);
+        lilv_node_free(pluginUri);
+        ASSERT_NE(plugin, nullptr);
+        const LilvPluginClass* pluginClass = lilv_plugin_get_class(plugin);
+        EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(pluginClass)), LV2_CORE__EQPlugin);
+        std::printf("%s: class \"%s\"\n", uri,
+                    lilv_node_as_string(lilv_plugin_class_get_label(pluginClass)));
+
+        LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+        std::map<std::string, std::string> byUri; // sorted as text
+        std::vector<std::string> labels;
+        LILV_FOREACH(nodes, i, presets)
+        {
+            const LilvNode* preset = lilv_nodes_get(presets, i);
+            lilv_world_load_resource(w, preset);
+            LilvNode* name = lilv_world_get(w, preset, label, nullptr);
+            ASSERT_NE(name, nullptr);
+            byUri[lilv_node_as_uri(preset)] = lilv_node_as_string(name);
+            labels.push_back(lilv_node_as_string(name));
+            lilv_node_free(name);
+        }
+        lilv_nodes_free(presets);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(labels, expected) << "sorted by label";
+        labels.clear();
+        for (const auto& [presetUri, name] : byUri)
+            labels.push_back(name);
+        EXPECT_EQ(labels, expected) << "sorted by URI";
+    }
+    EXPECT_EQ(expected.front(), "01. Classic Acoustic");
+    EXPECT_EQ(expected.back(), "12. Aggressive Funk / Tight Rhythm");
+    lilv_node_free(presetClass);
+    lilv_node_free(label);
+    lilv_world_free(w);
+}
 
 // The twelve voicings are each plug-in's factory presets, named as the editor numbers them,
 // each setting its voicing, that voicing's AUTO-TARGET clean-up and every other parameter's
