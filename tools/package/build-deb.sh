@@ -30,5 +30,19 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
     exit 1
 fi
 echo "package: $(du -h "${debs[0]}" | cut -f1) ${debs[0]}" >&2
-echo "package: install it with  sudo apt-get install ${debs[0]}" >&2
+sudo_prefix=""
+[ "$(id -u)" -eq 0 ] || sudo_prefix="sudo "
+echo "package: install it with  ${sudo_prefix}apt-get install ${debs[0]}" >&2
+# A home install (tools/install.sh) beside the package would shadow it: hosts and lilv take the
+# copy in the home folders.
+home_copies=()
+for path in "$HOME/.vst3/Cindervale.vst3" "$HOME/.lv2/Cindervale.lv2" "$HOME/.local/bin/cindervale" \
+    "$HOME/.local/bin/cindervale-render"; do
+    [ -e "$path" ] && home_copies+=("$path")
+done
+if [ ${#home_copies[@]} -gt 0 ]; then
+    echo "package: a home install of Cindervale is there (${home_copies[*]});" >&2
+    echo "package: hosts would use it instead of the package: remove it first with" >&2
+    echo "package:   bash tools/install.sh --uninstall" >&2
+fi
 echo "${debs[0]}"

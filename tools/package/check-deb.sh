@@ -3,6 +3,10 @@
 # contents and its lintian report, installs it with apt, checks that an LV2 host (lilv) finds
 # both plug-ins in /usr/lib/lv2 and that the installed renderer runs its demo, then removes it
 # and checks that nothing of it is left. The package is removed whatever fails.
+# Around it, the home install of tools/install.sh (in a private home), as a musician following
+# the README top to bottom meets them on top of each other: the home install first, the
+# package build naming it, the install script refusing a second copy beside the package and
+# naming the home one, --uninstall removing exactly the home install.
 #
 # It installs into the system folders, where hosts and lilv look for plug-ins, so it runs as
 # a step of its own after ctest (tools/test.sh), never beside the tests. It refuses to run
@@ -27,11 +31,6 @@ if dpkg-query -W -f='${Status}' cindervale 2>/dev/null | grep -q "installed"; th
     fail "a cindervale package is installed already; remove it first (apt-get remove cindervale)"
 fi
 
-deb=$(bash "$root/tools/package/build-deb.sh")
-version=$(dpkg-deb -f "$deb" Version)
-[ "$(basename "$deb")" = "cindervale_${version}_amd64.deb" ] ||
-    fail "the package is named $(basename "$deb"), not cindervale_${version}_amd64.deb"
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-deb.XXXXXX")
 cleanup() {
     local status=$?
@@ -44,6 +43,45 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
+home="$work/musician"
+mkdir -p "$home/.lv2/Other.lv2"
+echo "another plug-in's file, which no uninstall may touch" >"$home/.lv2/Other.lv2/keep"
+# Runs the install script for the private home without a terminal; sets rc and out.
+install_script() {
+    rc=0
+    out=$(HOME="$home" XDG_DATA_HOME="$home/.local/share" bash "$root/tools/install.sh" "$@" \
+        </dev/null 2>&1) || rc=$?
+}
+# The home install's files, one per line (the other plug-in's file among them).
+home_files() {
+    (cd "$home" && find . -path ./.config -prune -o -print | sort)
+}
+
+echo "== home install (tools/install.sh, private home)"
+install_script
+[ "$rc" -eq 0 ] || { echo "$out"; fail "tools/install.sh failed (exit $rc)"; }
+for path in .vst3/Cindervale.vst3 .lv2/Cindervale.lv2/manifest.ttl .local/bin/cindervale \
+    .local/bin/cindervale-render .local/share/cindervale/installed-files; do
+    [ -e "$home/$path" ] || fail "tools/install.sh did not install ~/$path"
+done
+grep -q "tools/install.sh --uninstall" <<<"$out" || fail "tools/install.sh does not say how to remove it"
+echo "tools/install.sh installed into the home and says: $(grep -- --uninstall <<<"$out")"
+
+deb=$(HOME="$home" bash "$root/tools/package/build-deb.sh" 2>"$work/build-deb.log") || {
+    cat "$work/build-deb.log"
+    fail "build-deb.sh failed"
+}
+grep -q "a home install of Cindervale is there" "$work/build-deb.log" &&
+    grep -q "bash tools/install.sh --uninstall" "$work/build-deb.log" ||
+    fail "the package build does not name the home install and how to remove it"
+grep "^package: " "$work/build-deb.log" | tail -n 4
+if [ "$(id -u)" -eq 0 ]; then
+    ! grep -q "sudo" "$work/build-deb.log" || fail "the package build tells root to use sudo"
+fi
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(basename "$deb")" = "cindervale_${version}_amd64.deb" ] ||
+    fail "the package is named $(basename "$deb"), not cindervale_${version}_amd64.deb"
+
 
 echo "== contents ($(du -h "$deb" | cut -f1), $(dpkg-deb -f "$deb" Installed-Size) KiB installed)"
 dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' |
@@ -87,6 +125,31 @@ echo "== install"
     fail "apt-get install failed"
 }
 installed || fail "dpkg does not list cindervale as installed"
+
+echo "== the install script beside the package"
+install_script
+[ "$rc" -eq 1 ] || fail "tools/install.sh with the package installed: exit $rc, wanted 1"
+grep -q "package cindervale $version is installed" <<<"$out" ||
+    fail "tools/install.sh does not name the installed package: $out"
+grep -q "$home/.lv2/Cindervale.lv2" <<<"$out" && grep -q "tools/install.sh --uninstall" <<<"$out" ||
+    fail "tools/install.sh does not name the home install and how to remove it: $out"
+echo "$out"
+before=$(home_files)
+install_script --uninstall
+[ "$rc" -eq 0 ] || fail "tools/install.sh --uninstall: exit $rc: $out"
+echo "$out"
+removed=$(comm -23 <(echo "$before") <(home_files))
+unexpected=$(grep -v -E '^\./(\.vst3/Cindervale\.vst3|\.lv2/Cindervale\.lv2|\.local/bin/cindervale(-render)?|\.local/share/cindervale)(/.*)?$' <<<"$removed" || true)
+[ -z "$unexpected" ] || fail "--uninstall removed what it did not install: $unexpected"
+for path in .vst3/Cindervale.vst3 .lv2/Cindervale.lv2 .local/bin/cindervale \
+    .local/bin/cindervale-render .local/share/cindervale; do
+    [ ! -e "$home/$path" ] || fail "--uninstall left ~/$path"
+done
+[ -f "$home/.lv2/Other.lv2/keep" ] || fail "--uninstall removed another plug-in's file"
+install_script
+[ "$rc" -eq 1 ] && ! grep -q "A home install" <<<"$out" ||
+    fail "tools/install.sh after --uninstall: exit $rc: $out"
+echo "--uninstall removed the home install and nothing else; the package stays the one copy"
 
 # A user's view: a fresh home (no ~/.lv2) and lilv's default search path, which holds
 # /usr/lib/lv2; no display.
@@ -138,4 +201,6 @@ plugins=$(lv2ls)
 for uri in urn:brambleforge:cindervale urn:brambleforge:cindervale:mono; do
     ! grep -qx "$uri" <<<"$plugins" || fail "lilv still finds $uri"
 done
-echo "check-deb: the package built, installed, was found, ran and removed cleanly"
+install_script --uninstall
+grep -q "nothing removed" <<<"$out" || fail "--uninstall with nothing installed: $out"
+echo "check-deb: the home install and the package, one after the other, installed, were found, ran and were removed cleanly"
