@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace cdv
 {
@@ -215,11 +216,12 @@ private:
         StereoSample hold = ch.hold[c][v];
         StereoSample rest = splat(0.0f);
         StereoSample sum = splat(0.0f);
-        for (int t = 0; t < n + top; ++t)
+        // One step; kFull: every lane holds a sample (top <= t < n), so nothing is masked.
+        const auto step = [&](int t, auto fullTag)
         {
-            const bool inside = t < n;
+            constexpr bool full = decltype(fullTag)::value;
+            const bool inside = full || t < n;
             const StereoSample in = shiftLanesUp(rest, inside ? x[t] : 0.0f);
-            const bool full = t >= top && inside;
             const StereoSample ic1 = crossover.ic1;
             const StereoSample ic2 = crossover.ic2;
             const StereoSample level = env.value;
@@ -260,12 +262,22 @@ private:
             }
             if (!full)
                 env.value = pick(holds, env.value, level);
-            if (t >= top)
+            if (full || t >= top)
             {
                 restOut[t - top] = rest[top];
                 sumOut[t - top] = sum[top];
             }
-        }
+        };
+        // Filling, every lane busy, emptying.
+        using Full = std::integral_constant<bool, true>;
+        using Partial = std::integral_constant<bool, false>;
+        int t = 0;
+        for (; t < top; ++t)
+            step(t, Partial{});
+        for (; t < n; ++t)
+            step(t, Full{});
+        for (; t < n + top; ++t)
+            step(t, Partial{});
         ch.split[c].crossover[v] = crossover;
         ch.bandEnv[c][v] = env;
         ch.gain[c][v] = gain;
