@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
 #include "SoftClip.h"
@@ -177,10 +179,12 @@ private:
         const float airCoef = ch.air.c[0];
         const float tiltCoef = ch.tiltSplit.c[0];
         StereoSample lanes = splat(0.0f);
-        for (int t = 0; t < n + last; ++t)
+        // One step; kFull: every lane holds a sample (last <= t < n), so nothing is masked.
+        const auto step = [&](int t, auto fullTag)
         {
-            StereoSample x = shiftLanesUp(lanes, t < n ? in[t][0] : 0.0f);
-            if (t >= 1 && t <= n)
+            constexpr bool kFull = decltype(fullTag)::value;
+            StereoSample x = shiftLanesUp(lanes, kFull || t < n ? in[t][0] : 0.0f);
+            if (kFull || (t >= 1 && t <= n))
             {
                 // The clipper on what the input high-pass left of sample t - 1.
                 const float o = lanes[0] * drive + kBias;
@@ -193,7 +197,7 @@ private:
                 previousIntegral = integral;
                 x[1] = y - (0.9676f * ((o + p) / 2.0f - kBias) + 0.178056f);
             }
-            if (t >= 2 && t <= n + 1)
+            if (kFull || (t >= 2 && t <= n + 1))
             {
                 // The harmonics of sample t - 2, mixed in, and the low shelf.
                 const float h = lanes[1] / drive;
@@ -203,21 +207,20 @@ private:
                 onePoleStep(lowShelf, lowShelfCoef, u);
                 x[2] = u + (gainLow - 1.0f) * lowShelf;
             }
-            const bool full = t >= last && t < n;
             const StereoSample ic1 = f.ic1;
             const StereoSample ic2 = f.ic2;
             const SvfOutputsOf<StereoSample> o = f.step(x);
             // High-pass: x - k band - low; bell: x + (gain - 1) k band.
             const StereoSample y = x + mix * o.band;
             lanes = pick(kHighPassLanes, y - o.low, y);
-            if (!full)
+            if (!kFull)
             {
                 const StereoMask sample = t - laneIndex;
                 const StereoMask holds = (sample >= 0) & (sample < n);
                 f.ic1 = pick(holds, f.ic1, ic1);
                 f.ic2 = pick(holds, f.ic2, ic2);
             }
-            if (t >= last)
+            if (kFull || t >= last)
             {
                 const float b = lanes[last];
                 onePoleStep(air, airCoef, b);
@@ -225,7 +228,17 @@ private:
                 const float low = onePoleStep(tiltState, tiltCoef, u);
                 out[t - last][0] = low * tiltLow + (u - low) * tiltHigh;
             }
-        }
+        };
+        // Filling, every lane busy, emptying.
+        using Full = std::integral_constant<bool, true>;
+        using Partial = std::integral_constant<bool, false>;
+        int t = 0;
+        for (; t < last; ++t)
+            step(t, Partial{});
+        for (; t < n; ++t)
+            step(t, Full{});
+        for (; t < n + last; ++t)
+            step(t, Partial{});
         for (int i = 0; i < 4; ++i)
         {
             units[i]->ic1[0] = f.ic1[i];

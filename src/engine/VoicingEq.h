@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "ControlContext.h"
 #include "FilterPrimitives.h"
 
@@ -101,37 +103,48 @@ private:
         const float lowGain = lowShelfLinear;
         const float highGain = highShelfLinear;
         StereoSample lanes = splat(0.0f);
-        for (int t = 0; t < n + last; ++t)
+        // One step; kFull: every lane holds a sample (last <= t < n), so nothing is masked.
+        const auto step = [&](int t, auto fullTag)
         {
-            StereoSample x = shiftLanesUp(lanes, t < n ? in[t][c] : 0.0f);
+            constexpr bool kFull = decltype(fullTag)::value;
+            StereoSample x = shiftLanesUp(lanes, kFull || t < n ? in[t][c] : 0.0f);
             // The low shelf takes what the high-pass left of sample t - 1.
-            if (t >= 1 && t <= n)
+            if (kFull || (t >= 1 && t <= n))
             {
                 const float h = lanes[0];
                 onePoleStep(lowShelf, lowCoef, h);
                 x[1] = h + (lowGain - 1.0f) * lowShelf;
             }
-            const bool full = t >= last && t < n;
             const StereoSample ic1 = f.ic1;
             const StereoSample ic2 = f.ic2;
             const SvfOutputsOf<StereoSample> o = f.step(x);
             // High-pass: x - k band - low; bell: x + (gain - 1) k band.
             const StereoSample y = x + mix * o.band;
             lanes = pick(kHighPassLane, y - o.low, y);
-            if (!full)
+            if (!kFull)
             {
                 const StereoMask sample = t - laneIndex;
                 const StereoMask holds = (sample >= 0) & (sample < n);
                 f.ic1 = pick(holds, f.ic1, ic1);
                 f.ic2 = pick(holds, f.ic2, ic2);
             }
-            if (t >= last)
+            if (kFull || t >= last)
             {
                 const float b = lanes[last];
                 onePoleStep(highShelf, highCoef, b);
                 out[t - last][c] = b + (highGain - 1.0f) * (b - highShelf);
             }
-        }
+        };
+        // Filling, every lane busy, emptying.
+        using Full = std::integral_constant<bool, true>;
+        using Partial = std::integral_constant<bool, false>;
+        int t = 0;
+        for (; t < last; ++t)
+            step(t, Partial{});
+        for (; t < n; ++t)
+            step(t, Full{});
+        for (; t < n + last; ++t)
+            step(t, Partial{});
         state.filters[c] = f;
         state.lowShelf.s[c] = lowShelf;
         state.highShelf.s[c] = highShelf;
