@@ -4,6 +4,10 @@
 
 pids=()
 
+# The command a test failed on, for a failure that set -e ends without a word of its own (a
+# tool that gave up on a busy machine, say): end_of_test names it.
+trap 'failed_line=$LINENO failed_command=$BASH_COMMAND' ERR
+
 stop_started() {
     local i pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -25,7 +29,11 @@ stop_started() {
 end_of_test() {
     local status=$? log
     stop_started
+    release_jack_server "$work"
     if [ "$status" -ne 0 ]; then
+        if [ -n "${failed_command:-}" ]; then
+            echo "FAIL: line $failed_line: $failed_command (exit status $status)"
+        fi
         for log in "$work"/*.log; do
             [ -f "$log" ] || continue
             if [ -n "${failed_logs_prefix:-}" ]; then
@@ -84,9 +92,10 @@ use_jack_server() {
 # server's pid is left in jackd_pid.
 start_jack() {
     local work=$1 period=$2
+    release_jack_server "$work"
     free_dead_jack_slots "$work"
-    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p "$period" </dev/null \
-        >"$work/jackd.log" 2>&1 &
+    "${with_test[@]}" jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p "$period" \
+        </dev/null >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     pids+=("$jackd_pid")
     wait_for 30 jack_up_or_gone
@@ -96,9 +105,19 @@ start_jack() {
     fail "jackd did not start"
 }
 
+# A poll that a server which is registered but does not answer (one wedged after its clients
+# were killed) would hold forever: it is given a few seconds, so wait_for keeps its deadline.
 jack_running() {
-    [ "$(jack_wait -s "${1:-$JACK_DEFAULT_SERVER}" -c 2>/dev/null)" = running ]
+    [ "$(timeout 5 jack_wait -s "${1:-$JACK_DEFAULT_SERVER}" -c 2>/dev/null)" = running ]
 }
+
+# The prefix of a server that must not outlive the test (a command, not a function, so that
+# $! is the server's own pid). jackd leaves the test's process group (it starts a session of
+# its own), so a test killed as a whole (a ctest timeout) would leave it running: holding its
+# name, its slot and its shared memory, answering no client once its clients are gone, and
+# making the next run of the test fail ("server already active") or wait on it. The kernel
+# kills it when the test's shell goes.
+with_test=(setpriv --pdeathsig KILL)
 
 jack_up_or_gone() {
     jack_running || ended "$jackd_pid"
@@ -131,13 +150,38 @@ free_dead_jack_slots() {
     while read -r pid name; do
         [[ $name == "("* ]] && continue
         running "$pid" && continue
-        echo "taking back the slot of the dead JACK server \"$name\""
-        jackd -n "$name" -r -d dummy -r 48000 </dev/null >"$work/revived-jackd.log" 2>&1 &
-        revived=$!
-        wait_for 10 jack_running "$name" || true
-        kill "$revived" 2>/dev/null
-        wait "$revived" 2>/dev/null || true
+        take_back_jack_server "$work" "$name"
     done < <(jack_registered_servers)
+}
+
+# A server that died without stopping keeps its slot and its shared memory in /dev/shm until a
+# server of the same name starts: start it once and stop it cleanly.
+take_back_jack_server() {
+    local work=$1 name=$2 revived
+    echo "taking back the slot of the dead JACK server \"$name\""
+    "${with_test[@]}" jackd -n "$name" -r -d dummy -r 48000 </dev/null >"$work/revived-jackd.log" 2>&1 &
+    revived=$!
+    wait_for 10 jack_running "$name" || true
+    kill "$revived" 2>/dev/null
+    wait "$revived" 2>/dev/null || true
+}
+
+# Leaves nothing of this test's server in /dev/shm: once it is stopped (or before it starts,
+# after a run that was cut short), the slot and shared memory of a server of its name that died
+# are taken back, and the semaphores of clients that outlived it removed. JACK's registry of
+# servers and its metadata store belong to every JACK server of the machine: they stay.
+release_jack_server() {
+    local work=$1 name=${JACK_DEFAULT_SERVER:-} pid registered uid
+    [ -n "$name" ] || return 0
+    # (Read from JACK's registry: a client's poll, with no server to answer it, would leave
+    # JACK's metadata store behind.)
+    while read -r pid registered; do
+        [ "$registered" = "$name" ] || continue
+        running "$pid" && return 0
+        take_back_jack_server "$work" "$name"
+    done < <(jack_registered_servers)
+    uid=$(id -u)
+    rm -f /dev/shm/jack_sem."$uid"_"$name"_* /dev/shm/jack_"$name"_"$uid"_*
 }
 
 # What a failed start leaves to look at: the servers JACK's registry holds, and the room in the
