@@ -65,24 +65,31 @@ public:
             reference[i] = 0.45f * ch.fullEnv.process(magnitude(v[i])) + 1e-6f;
 
         const int channels = s.numChannels > 1 ? 2 : 1;
-        Pipeline pipe[2];
-        const int steps = n + kBands - 1;
-        for (int t = 0; t < steps; ++t)
+        constexpr int last = kBands - 1;
+        for (int c = 0; c < channels; ++c)
         {
-            // Band i holds a sample at step t when 0 <= t - i < n.
-            const bool full = t >= kBands - 1 && t < n;
-            const StereoMask sample = StereoMask{t, t - 1, t - 2, t - 3};
-            const StereoMask holding = (sample >= 0) & (sample < n);
-            for (int c = 0; c < channels; ++c)
+            Pipeline pipe;
+            StereoSvf& bands = ch.bands[c];
+            StereoEnvelope& levels = ch.bandLevels[c];
+            // While the pipeline fills or empties: band i holds a sample at step t when
+            // 0 <= t - i < n.
+            const auto partial = [&](int t)
             {
+                const StereoMask sample = StereoMask{t, t - 1, t - 2, t - 3};
+                const StereoMask holding = (sample >= 0) & (sample < n);
                 const float x = t < n ? v[t][c] : 0.0f;
                 const float ref = t < n ? reference[t][c] : 1.0f;
-                const float y = full ? pipe[c].step(ch.bands[c], ch.bandLevels[c], x, ref, amount)
-                                     : pipe[c].maskedStep(ch.bands[c], ch.bandLevels[c], x, ref,
-                                                          amount, holding);
-                if (t >= kBands - 1)
-                    v[t - (kBands - 1)][c] = y;
-            }
+                const float y = pipe.maskedStep(bands, levels, x, ref, amount, holding);
+                if (t >= last)
+                    v[t - last][c] = y;
+            };
+            int t = 0;
+            for (; t < last; ++t)
+                partial(t);
+            for (; t < n; ++t)
+                v[t - last][c] = pipe.step(bands, levels, v[t][c], reference[t][c], amount);
+            for (; t < n + last; ++t)
+                partial(t);
         }
     }
 
