@@ -102,7 +102,7 @@ bool TapeDelay::processMono(const StageSlice& s)
     StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
     const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
     float time = line.delayTime;
-    float echo[kSliceLength];
+    alignas(16) float delay[kSliceLength];
     for (int i = 0; i < n; ++i)
     {
         wow = wrapPhase(wow + wowStep);
@@ -113,11 +113,34 @@ bool TapeDelay::processMono(const StageSlice& s)
         float d = time + shift;
         d = d > longest ? longest : d;
         d = d < 1.0f ? 1.0f : d;
-        echo[i] = readCubic(buffer, mask, written + i, d);
+        delay[i] = d;
     }
     wowPhase[0] = wow[0];
     wowPhase[1] = wow[1];
     line.delayTime = time;
+
+    // The reads, four samples to a vector: sample i reads at write index written + i, as
+    // readCubic does on one sample.
+    const int padded = (n + 3) & ~3;
+    for (int i = n; i < padded; ++i)
+        delay[i] = 1.0f;
+    alignas(16) float echo[kSliceLength];
+    for (int i = 0; i < padded; i += 4)
+    {
+        StereoSample d;
+        std::memcpy(&d, delay + i, sizeof d);
+        const StereoMask whole = __builtin_convertvector(d, StereoMask);
+        const StereoSample fraction = d - __builtin_convertvector(whole, StereoSample);
+        const StereoMask base = written + i + StereoMask{0, 1, 2, 3} - whole;
+        StereoSample taps[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const StereoMask at = (base - k) & mask;
+            taps[k] = StereoSample{buffer[at[0]], buffer[at[1]], buffer[at[2]], buffer[at[3]]};
+        }
+        const StereoSample e = catmullRom(taps[0], taps[1], taps[2], taps[3], fraction);
+        std::memcpy(echo + i, &e, sizeof e);
+    }
 
     // The feedback path's filters, sample after sample.
     const float keep = 1.0f - pingPongMix;
@@ -141,7 +164,6 @@ bool TapeDelay::processMono(const StageSlice& s)
     // Saturation and the input, four samples to a vector, then the writes.
     const float drive = tapeDrive;
     const StereoSample feedbackGain = splat(echoFeedback);
-    const int padded = (n + 3) & ~3;
     for (int i = n; i < padded; ++i)
         filtered[i] = 0.0f;
     for (int i = 0; i < padded; i += 4)
