@@ -66,8 +66,9 @@ inline VoicingValues voicingProgramSettings(int program)
 }
 
 // The VST3 parameter IDs the framework's wrapper gives the parameters (a hash of the ID,
-// without the sign bit), in host order. The controller proxy offers the programs only when
-// the controller's own IDs are these.
+// without the sign bit), in host order: the wrapper's own hash is private to it, so this is a
+// copy, which a host test checks against the IDs the wrapper gives. The controller proxy
+// offers the programs only when the controller's own IDs are these.
 inline ParameterIds voicingParameterIds()
 {
     ParameterIds ids{};
