@@ -4,7 +4,8 @@
 
 #include <array>
 
-// Parameter identifiers, in host order, as the parameter table states them: ids::reverbMix is "reverb_mix".
+// Parameter identifiers, in host order, as the parameter table states them: ids::reverbMix is
+// "reverb_mix".
 namespace cdv::ids
 {
 #define CDV_PARAMETER_ID(name, ...)                                                                \
