@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortableMath.h"
 #include "StereoSample.h"
 
 #include <cmath>
@@ -25,33 +26,33 @@ inline float nyquistClamp(float f, float fs)
 inline float prewarp(float f, float fs)
 {
     const float fc = f < 10.0f ? 10.0f : nyquistClamp(f, fs);
-    return std::tan(kPi * fc / fs);
+    return portable::tan(kPi * fc / fs);
 }
 
 // Same warp with only the upper clamp, for filters whose frequency is fixed by design.
 inline float prewarpUnclamped(float f, float fs)
 {
-    return std::tan(kPi * nyquistClamp(f, fs) / fs);
+    return portable::tan(kPi * nyquistClamp(f, fs) / fs);
 }
 
 // One-pole low-pass coefficient, tuned no lower than 1 Hz.
 inline float onePole(float f, float fs)
 {
     const float fc = f < 1.0f ? 1.0f : nyquistClamp(f, fs);
-    return 1.0f - std::exp(-kTwoPi * fc / fs);
+    return 1.0f - portable::exp(-kTwoPi * fc / fs);
 }
 
 // One-pole coefficient with only the upper clamp.
 inline float onePoleUnclamped(float f, float fs)
 {
-    return 1.0f - std::exp(-kTwoPi * nyquistClamp(f, fs) / fs);
+    return 1.0f - portable::exp(-kTwoPi * nyquistClamp(f, fs) / fs);
 }
 
 // Per-sample decay factor of a follower with time constant `seconds`.
 inline float timeCoef(float seconds, float fs)
 {
     const float samples = fs * seconds;
-    return std::exp(-1.0f / (samples > 1e-4f ? samples : 1e-4f));
+    return portable::exp(-1.0f / (samples > 1e-4f ? samples : 1e-4f));
 }
 
 // Per-sample step of a smoother with time constant `seconds`.
@@ -235,7 +236,7 @@ struct FirstOrderAllPass
 
     void tune(float f, float fs)
     {
-        const float t = std::tan(kPi * nyquistClamp(f, fs) / fs);
+        const float t = portable::tan(kPi * nyquistClamp(f, fs) / fs);
         a = (t - 1.0f) / (t + 1.0f);
     }
 

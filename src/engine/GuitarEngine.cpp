@@ -2,6 +2,7 @@
 
 #include "Decibels.h"
 #include "ParameterTable.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace
 // running path and double in the bypass path.
 template <typename T> float levelDb(T energy, T count)
 {
-    const T db = T(20) * std::log10(std::max(T(1e-9), std::sqrt(energy / count)));
+    const T db = T(20) * portable::log10(std::max(T(1e-9), std::sqrt(energy / count)));
     return static_cast<float>(std::min(db, T(60)));
 }
 
@@ -30,7 +31,7 @@ float clamp01(float v)
 GuitarEngine::GuitarEngine()
 {
     activeVoicing = kPresets[0];
-    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / sampleRate) / 0.03f);
+    macroSmoothCoef = 1.0f - portable::exp(-(kSliceLength / sampleRate) / 0.03f);
 }
 
 void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
@@ -40,8 +41,8 @@ void GuitarEngine::prepare(double newSampleRate, int /*maxBlockSize*/)
     forEachStage([fs](auto& stage) { stage.prepare(fs); });
 
     sampleSmoothCoef = rampCoef(kGainSmoothSeconds, fs);
-    morphRate = 1.0f - std::exp(-static_cast<float>(kSliceLength) / (0.045f * fs));
-    macroSmoothCoef = 1.0f - std::exp(-(kSliceLength / fs) / 0.03f);
+    morphRate = 1.0f - portable::exp(-static_cast<float>(kSliceLength) / (0.045f * fs));
+    macroSmoothCoef = 1.0f - portable::exp(-(kSliceLength / fs) / 0.03f);
 
     voicingReady = false;
     reset();

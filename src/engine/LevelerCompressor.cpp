@@ -1,5 +1,6 @@
 #include "LevelerCompressor.h"
 #include "Decibels.h"
+#include "PortableMath.h"
 
 #include "Voicings.h"
 
@@ -40,7 +41,7 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
     const bool playing = std::sqrt(meanSquare) > kPlayingOverGate * gateThreshold0;
 
     if (playing)
-        avgDb += (1.0f - std::exp(-dt / kAverageSeconds)) *
+        avgDb += (1.0f - portable::exp(-dt / kAverageSeconds)) *
                  (std::clamp(levelDb, kFloorDb, 0.0f) - avgDb);
 
     const float strength =
@@ -57,12 +58,12 @@ void LevelerCompressor::controlTick(const ControlContext& ctx, float gateThresho
             // Falls fast toward a lower gain, rises with the voicing's slow time.
             const float tau =
                 want < gainDb ? kFallSeconds : c[VoicingColumn::levelerRiseMs] * kRiseSecondsPerMs;
-            gainDb += (1.0f - std::exp(-dt / tau)) * (want - gainDb);
+            gainDb += (1.0f - portable::exp(-dt / tau)) * (want - gainDb);
         }
     }
     else
     {
-        gainDb += (1.0f - std::exp(-dt / kReturnSeconds)) * (0.0f - gainDb);
+        gainDb += (1.0f - portable::exp(-dt / kReturnSeconds)) * (0.0f - gainDb);
     }
 
     levelerTarget = dbToGain(gainDb);

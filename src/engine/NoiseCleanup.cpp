@@ -1,5 +1,6 @@
 #include "NoiseCleanup.h"
 #include "Decibels.h"
+#include "PortableMath.h"
 
 #include "Voicings.h"
 
@@ -150,7 +151,7 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
     {
         floorTick.riseFast = dbToGain(30.0f * dt);
         floorTick.riseSlow = dbToGain(6.0f * dt);
-        floorTick.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
+        floorTick.powerSmoothing = 1.0f - portable::exp(-dt / 0.08f);
         floorTick.ticksPerSecond = std::max(1, static_cast<int>(1.0f / dt));
         floorTick.warmUp = floorTick.ticksPerSecond / 10;
         floorTickDt = dt;
@@ -193,7 +194,7 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
             ch.targetGain[c][l / 4][l % 4] =
                 level >= threshold
                     ? 1.0f
-                    : std::max(bandFloorGain[l], std::pow(level / threshold, exponent));
+                    : std::max(bandFloorGain[l], portable::pow(level / threshold, exponent));
         }
     }
     return largest;
@@ -259,7 +260,7 @@ float NoiseCleanup::reductionDb(StereoSample preEnergy, StereoSample postEnergy,
         const float post = postEnergy[c];
         if (pre <= 1e-12f)
             continue;
-        const float db = 10.0f * std::log10((pre + 1e-12f) / (post + 1e-12f));
+        const float db = 10.0f * portable::log10((pre + 1e-12f) / (post + 1e-12f));
         largest = std::max(largest, db);
     }
     return std::clamp(largest, 0.0f, 60.0f);

@@ -1,5 +1,6 @@
 #include "StudioQuality.h"
 #include "Decibels.h"
+#include "PortableMath.h"
 
 #include "Voicings.h"
 
@@ -96,7 +97,7 @@ void StudioQuality::controlTick(const ControlContext& ctx, float levelerGainDb,
     }
     if (ctx.dt != tiltRateDt)
     {
-        tiltRate = 1.0f - std::exp(-2.0f * ctx.dt);
+        tiltRate = 1.0f - portable::exp(-2.0f * ctx.dt);
         tiltRateDt = ctx.dt;
     }
     tilt += tiltRate * (target * q - tilt);

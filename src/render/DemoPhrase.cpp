@@ -38,7 +38,7 @@ public:
         if (!tuned)
         {
             band.tune(3200.0f, 1.1f, fs);
-            decay = std::exp(-1.0f / (0.0012f * fs));
+            decay = cdv::portable::exp(-1.0f / (0.0012f * fs));
             tuned = true;
         }
         band.process(noise.next() * amplitude);
@@ -226,8 +226,8 @@ std::vector<float> generateDemoPhrase(double sampleRate)
         const double t = static_cast<double>(n) / sampleRate;
         float hum = 0.0f;
         for (int h = 0; h < 5; ++h)
-            hum += humLevels[h] *
-                   static_cast<float>(std::sin(2.0 * M_PI * 50.0 * humHarmonics[h] * t + h));
+            hum += humLevels[h] * static_cast<float>(cdv::portable::sin(
+                                      2.0 * 3.141592653589793 * 50.0 * humHarmonics[h] * t + h));
         const float white = hissNoise.next();
         const float hiss = 0.0005f * (white - 0.5f * lastHiss);
         lastHiss = white;

@@ -2,6 +2,7 @@
 
 #include "Interruption.h"
 #include "RenderPlayHead.h"
+#include "engine/Decibels.h"
 #include "processor/CindervaleAudioProcessor.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ renderThroughProcessor(CindervaleAudioProcessor& processor, const AudioSource& s
     const auto tailLimit = static_cast<juce::int64>(std::llround(
         (fixedTail ? *settings.tailSeconds : processor.getTailLengthSeconds()) * rate));
     const auto quietNeeded = static_cast<juce::int64>(std::llround(kTailQuietSeconds * rate));
-    const float floor = std::pow(10.0f, kTailFloorDb / 20.0f);
+    const float floor = cdv::dbToGain(kTailFloorDb);
     juce::int64 quietRun = 0;
     juce::int64 position = 0;
     bool finished = fixedTail && length + tailLimit == 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PortableMath.h"
 #include "signals/Noise.h"
 
 #include <cmath>
@@ -48,8 +49,8 @@ public:
             sum += s.tick(uniform());
         // Mains hum with two harmonics, and hiss: what a real DI track carries in the pauses.
         const double w = 2.0 * 3.141592653589793 * 50.0 * t;
-        const double hum =
-            0.0015 * std::sin(w) + 0.0008 * std::sin(3.0 * w) + 0.0004 * std::sin(5.0 * w);
+        const double hum = 0.0015 * cdv::portable::sin(w) + 0.0008 * cdv::portable::sin(3.0 * w) +
+                           0.0004 * cdv::portable::sin(5.0 * w);
         const double hiss = 0.0006 * uniform();
         ++sample;
         return static_cast<float>(sum + hum + hiss);
@@ -153,7 +154,8 @@ private:
         }
         if (e.string >= 0)
         {
-            strings[e.string].pluck(kOpen[e.string] * std::pow(2.0, e.fret / 12.0), e.velocity, fs);
+            strings[e.string].pluck(kOpen[e.string] * cdv::portable::pow(2.0, e.fret / 12.0),
+                                    e.velocity, fs);
             return;
         }
         const int* shape = e.string == kStrumE ? kChordE : kChordA;
@@ -161,7 +163,7 @@ private:
         const int stagger = static_cast<int>(0.007f * fs);
         for (int s = 0; s < kStrings; ++s)
             if (shape[s] >= 0)
-                strings[s].pluck(kOpen[s] * std::pow(2.0, shape[s] / 12.0),
+                strings[s].pluck(kOpen[s] * cdv::portable::pow(2.0, shape[s] / 12.0),
                                  e.velocity * (0.7f + 0.05f * static_cast<float>(s)), fs,
                                  s * stagger);
     }

@@ -14,7 +14,7 @@ namespace cdvsig
 // Equal-tempered frequency of a MIDI note, A4 = 440 Hz.
 inline float noteFrequency(int midi)
 {
-    return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
+    return 440.0f * cdv::portable::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
 }
 
 // A plucked string: a delay line closed through a two-point average, a fractional all-pass
@@ -45,8 +45,8 @@ public:
         }
 
         // Ring time: low strings sustain longer.
-        const float ringSeconds = 3.2f * std::pow(110.0f / f, 0.35f);
-        loopGain = std::pow(10.0f, -3.0f / (ringSeconds * f));
+        const float ringSeconds = 3.2f * cdv::portable::pow(110.0f / f, 0.35f);
+        loopGain = cdv::portable::pow(10.0f, -3.0f / (ringSeconds * f));
 
         // Excitation: noise, darker for soft notes, with the comb of a pick position 13 % of
         // the way along the string, and without DC.
@@ -73,7 +73,7 @@ public:
     void mute()
     {
         if (note >= 0)
-            loopGain = std::pow(10.0f, -3.0f / (0.06f * noteFrequency(note)));
+            loopGain = cdv::portable::pow(10.0f, -3.0f / (0.06f * noteFrequency(note)));
     }
 
     float process()

@@ -1,10 +1,12 @@
 // The engine's output, bit for bit, for a few voicings and settings. The hot path may be
 // restructured freely for speed, but the sound must not move: any change of arithmetic or its
 // order shows up here. When the sound is changed on purpose, the failure message prints the
-// new hashes to paste into the table. The hashes hold for this toolchain and math library (the
-// same in Debug and Release); another compiler or libm may round a coefficient differently.
+// new hashes to paste into the table. The hashes hold on every platform (Debug and Release,
+// Linux and the Windows build): the engine and the test signals use maths functions of their
+// own instead of the C runtime's, whose roundings differ.
 #include "engine/DenormalMode.h"
 #include "engine/GuitarEngine.h"
+#include "engine/PortableMath.h"
 #include "signals/PluckedGuitar.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +67,9 @@ uint64_t render(const GoldenCase& c)
         for (size_t n = 0; n < left.size(); ++n)
         {
             const double ph = 6.283185307179586 * c.humHz * static_cast<double>(n) / c.rate;
-            left[n] += static_cast<float>(0.003 * std::sin(ph) + 0.0015 * std::sin(2.0 * ph) +
-                                          0.001 * std::sin(3.0 * ph + 0.5));
+            left[n] += static_cast<float>(0.003 * cdv::portable::sin(ph) +
+                                          0.0015 * cdv::portable::sin(2.0 * ph) +
+                                          0.001 * cdv::portable::sin(3.0 * ph + 0.5));
         }
     }
     std::vector<float> right(left.size(), 0.0f);
@@ -115,21 +118,21 @@ uint64_t render(const GoldenCase& c)
 // at an odd block size), and a light mono setting.
 const GoldenCase kCases[] = {
     {"heaviest_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 0.0f,
-     0x98c1779b789c20e0ull},
+     0x7595c1bc184b3258ull},
     {"swell_v5_stereo_44k", 5, 2, 44100.0f, 256, 0.4f, 0.5f, 0.7f, 0.6f, -1, false, 0.0f,
-     0xc10155539bf2d533ull},
+     0x7c43ea6897f2cbdcull},
     {"soft_v10_mono_48k", 10, 1, 48000.0f, 256, 0.6f, 0.3f, 0.1f, 0.5f, -1, false, 0.0f,
-     0x111783ad7d2255e1ull},
+     0xe1f4476c724562b7ull},
     {"morph_v0_to_v11_stereo_96k", 0, 2, 96000.0f, 512, 0.5f, 0.25f, 0.5f, 0.4f, 11, false, 0.0f,
-     0xea2e2f0d86443315ull},
+     0xe8e147146ba5a2fbull},
     {"fadeout_v2_stereo_48k_block100", 2, 2, 48000.0f, 100, 0.8f, 0.0f, 0.9f, 0.3f, -1, true, 0.0f,
-     0x7151299ad77e2641ull},
+     0xc5bef06f6e66348dull},
     {"hum60_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 60.0f,
-     0x39eeed116397e380ull},
+     0x1ec92c1a46423efaull},
     {"hum50_v3_mono_44k_block100", 3, 1, 44100.0f, 100, 0.7f, 0.4f, 0.3f, 0.5f, -1, false, 50.0f,
-     0x9464ed3fa4acd928ull},
+     0x399a499f340405c8ull},
     {"light_v8_mono_44k", 8, 1, 44100.0f, 64, 0.0f, 0.1f, 0.5f, 0.0f, -1, false, 0.0f,
-     0x79d081f5c5b7c02cull},
+     0xe0e2b46a9f2c2659ull},
 };
 
 } // namespace
