@@ -3,6 +3,7 @@
 # fetched.
 #   bash tools/deps.sh            what building and running need (tools/install.sh)
 #   bash tools/deps.sh --package  and what building the .deb needs (tools/package/build-deb.sh)
+#   bash tools/deps.sh --windows  and what the Windows cross build needs (tools/windows/build.sh)
 #   bash tools/deps.sh --tests    and the test tools and hosts as well (tools/test.sh)
 set -euo pipefail
 
@@ -32,12 +33,18 @@ test_tools=(
     lintian
 )
 
+# The Windows build (tools/windows/build.sh): MinGW-w64 with posix threads, zlib for it, NSIS
+# and zip for the installer and the zip, and Wine to run the programs and their tests.
+# (dpkg-dev, from build-essential, unpacks the Debian sources of the libraries it cross-builds.)
+windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 nsis zip unzip)
+
 for arg in "$@"; do
     case "$arg" in
         --package) packages+=("${package_tools[@]}") ;;
-        --tests) packages+=("${package_tools[@]}" "${test_tools[@]}") ;;
+        --windows) packages+=("${windows_tools[@]}") ;;
+        --tests) packages+=("${package_tools[@]}" "${test_tools[@]}" "${windows_tools[@]}") ;;
         *)
-            echo "deps: unknown option $arg (--package, --tests)" >&2
+            echo "deps: unknown option $arg (--package, --windows, --tests)" >&2
             exit 2
             ;;
     esac

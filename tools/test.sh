@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test through ctest, then the Debian package's
-# check (build, install, find, run, remove), the sanitizer builds (AddressSanitizer +
-# UndefinedBehaviorSanitizer, ThreadSanitizer) and a bounded fuzzing run.
+# Builds everything (Release) and runs every test through ctest, then the Windows build and its
+# tests under Wine, the Debian package's check (build, install, find, run, remove), the
+# sanitizer builds (AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer) and a
+# bounded fuzzing run.
 # Set CINDERVALE_QUICK=1 to stop after ctest; FUZZ_SECONDS sets the time per fuzz target.
 set -euo pipefail
 
@@ -21,6 +22,13 @@ cmake --build "$build" -j"$jobs"
 if [ "${CINDERVALE_QUICK:-0}" = "1" ]; then
     exit 0
 fi
+
+# The Windows build: cross-built with MinGW-w64 and packed (installer and zip), then its tests
+# under Wine: the engine's golden renders, the renderer against the Linux one built above, the
+# installer's install and uninstall.
+bash "$root/tools/windows/build.sh" --tests
+bash "$root/tools/windows/package.sh"
+(cd "$build/windows" && ctest --output-on-failure -j"$jobs")
 
 # Installs the package into the system folders that hosts (and lilv) search, so never beside
 # the tests: after them, and removed again before anything else runs.

@@ -15,10 +15,16 @@ class StopSignal : private juce::Timer
 public:
     explicit StopSignal(std::function<void()> whenStopped) : onStop(std::move(whenStopped))
     {
+#if JUCE_WINDOWS
+        // Windows has no sigaction; there a program is asked to stop through its windows, which
+        // the framework turns into a quit already, and SIGTERM comes only from raise().
+        std::signal(SIGTERM, [](int) { requested = 1; });
+#else
         struct sigaction action = {};
         action.sa_handler = [](int) { requested = 1; };
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
+#endif
         startTimerHz(10);
     }
 
