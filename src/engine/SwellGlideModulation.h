@@ -7,6 +7,7 @@
 #include "Oscillators.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace cdv
@@ -67,12 +68,12 @@ public:
 
     // The slice, in place when out is in; records the attack envelopes of every sample.
     // In mono only the first channel's line is written and read; the second keeps its state.
-    void processSlice(const StageSlice& s)
+    [[gnu::always_inline]] void processSlice(const StageSlice& s)
     {
         if (s.numChannels > 1)
-            run<false>(s);
+            run(s);
         else
-            run<true>(s);
+            runMono(s);
     }
 
     // Per-channel oscillator offset, two oscillators side by side on a pair of lanes each: the
@@ -91,17 +92,24 @@ private:
 
     // One sample; at carries the oscillators' phases of the sample.
     // Inlined into the slice loop: as a call per sample it costs about 1 % of the chain.
-    template <bool kMono> void run(const StageSlice& s)
+    [[gnu::always_inline]] void run(const StageSlice& s)
     {
         for (int i = 0; i < s.length; ++i)
         {
-            s.out[i] = step<kMono>(s.in[i], advancePhases());
+            s.out[i] = step(s.in[i], advancePhases());
             envelopes.fast[i] = state.fastEnv;
             envelopes.slow[i] = state.slowEnv;
         }
     }
 
-    template <bool kMono> [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
+    // Mono in passes: what goes into the line never depends on what comes out of it, so the
+    // envelopes, swell and glide run first over the slice, then the oscillators and the delays
+    // four samples to a vector, then the reads four samples to a vector once the whole slice is
+    // written (when no read reaches the slice's own writes round the line), then the output.
+    void runMono(const StageSlice& s);
+
+    // The envelopes, the attacks, swell and glide of one sample; returns the swelled sample.
+    [[gnu::always_inline]] StereoSample swellAndGlide(StereoSample v)
     {
         State& ch = state;
         const StereoSample rectified = magnitude(v);
@@ -131,12 +139,35 @@ private:
 
         ch.glideTarget = ch.glideTarget * glideDecay;
         ch.glideSmoothed += glideSmoothing * (ch.glideTarget - ch.glideSmoothed);
+        return v;
+    }
+
+    // The modulating shape of the two oscillators, lane by lane, from their phases with the
+    // channel offsets added.
+    StereoSample modulator(StereoSample firstPhases, StereoSample secondPhases) const
+    {
+        const StereoSample sine = parabolicSine(channelPhase(firstPhases));
+        if (!secondOscillatorOn)
+            return -sine;
+        return -0.7f * sine - 0.3f * parabolicSine(channelPhase(secondPhases));
+    }
+
+    // The delay in samples for the modulator m and the glide offset, inside the line.
+    StereoSample delayFor(StereoSample m, StereoSample glide, float longest) const
+    {
+        const StereoSample delay = (baseDelayMs + depthMs * m) * 0.001f * fs + glide;
+        return pick(delay < 1.0f, splat(1.0f), pick(delay > longest, splat(longest), delay));
+    }
+
+    [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
+    {
+        State& ch = state;
+        v = swellAndGlide(v);
 
         // Written every sample, so a voicing that turns modulation on finds a filled line.
         const size_t write = static_cast<size_t>(ch.writeIndex);
         ch.line[0][write] = v[0];
-        if (!kMono)
-            ch.line[1][write] = v[1];
+        ch.line[1][write] = v[1];
         ch.writeIndex = (ch.writeIndex + 1) & ch.mask;
 
         if (!modulationOn)
@@ -155,8 +186,7 @@ private:
 
         const float* lines[2] = {ch.line[0].data(), ch.line[1].data()};
         const int written[2] = {ch.writeIndex, ch.writeIndex};
-        StereoSample w = kMono ? stereo(readCubic(lines[0], ch.mask, written[0], delay[0]), 0.0f)
-                               : readCubic(lines, ch.mask, written, delay);
+        StereoSample w = readCubic(lines, ch.mask, written, delay);
         if (highPassOn)
             w = w - ch.highPass.process(w);
         return v * dry + w * wet;
@@ -207,5 +237,102 @@ private:
     bool modulationOn = false;
     bool highPassOn = false;
 };
+
+[[gnu::always_inline]] inline void SwellGlideModulation::runMono(const StageSlice& s)
+{
+    State& ch = state;
+    const int n = s.length;
+    // Padded to whole vectors; the padding's delays are computed and never used.
+    const int padded = (n + 3) & ~3;
+    float dry1[kSliceLength];
+    float first[kSliceLength] = {};
+    float second[kSliceLength] = {};
+    float glide[kSliceLength] = {};
+    for (int i = 0; i < n; ++i)
+    {
+        const StereoSample v = swellAndGlide(s.in[i]);
+        s.out[i] = v;
+        dry1[i] = v[0];
+        glide[i] = ch.glideSmoothed[0];
+        envelopes.fast[i] = ch.fastEnv;
+        envelopes.slow[i] = ch.slowEnv;
+        const Phases at = advancePhases();
+        first[i] = at.first;
+        second[i] = at.second;
+    }
+
+    const int written = ch.writeIndex;
+    const int mask = ch.mask;
+    float* line = ch.line[0].data();
+    ch.writeIndex = (written + n) & mask;
+    if (!modulationOn)
+    {
+        // Written every sample, so a voicing that turns modulation on finds a filled line.
+        for (int i = 0; i < n; ++i)
+            line[(written + i) & mask] = dry1[i];
+        return;
+    }
+
+    // The first channel's phase offset, as the stereo form adds it to the first channel's lanes.
+    const StereoSample firstOffset = splat(stereoPhase * 0.0f);
+    const StereoSample secondOffset = splat(stereoPhase2 * 0.0f);
+    const float longest = ch.longestRead;
+    float delay[kSliceLength];
+    StereoSample longestWhole = splat(0.0f);
+    for (int i = 0; i < padded; i += 4)
+    {
+        StereoSample p1, p2, g;
+        std::memcpy(&p1, first + i, sizeof p1);
+        std::memcpy(&p2, second + i, sizeof p2);
+        std::memcpy(&g, glide + i, sizeof g);
+        const StereoSample d = delayFor(modulator(p1 + firstOffset, p2 + secondOffset), g, longest);
+        std::memcpy(delay + i, &d, sizeof d);
+        longestWhole = pick(d > longestWhole, d, longestWhole);
+    }
+    const float farthest = std::max(std::max(longestWhole[0], longestWhole[1]),
+                                    std::max(longestWhole[2], longestWhole[3]));
+
+    float wet1[kSliceLength];
+    // A read reaches back at most trunc(delay) + 3 samples from its own write; while that stays
+    // clear of the slice's later writes wrapped round the line, the slice can be written first.
+    if (static_cast<int>(farthest) + 3 + kSliceLength < mask)
+    {
+        for (int i = 0; i < n; ++i)
+            line[(written + i) & mask] = dry1[i];
+        for (int i = 0; i < padded; i += 4)
+        {
+            StereoSample d;
+            std::memcpy(&d, delay + i, sizeof d);
+            const StereoMask whole = __builtin_convertvector(d, StereoMask);
+            // Each sample reads after its own write: its write index is one past it.
+            const StereoMask base = (written + i + 1) + StereoMask{0, 1, 2, 3} - whole;
+            StereoSample taps[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                const StereoMask at = (base - k) & mask;
+                taps[k] = StereoSample{line[at[0]], line[at[1]], line[at[2]], line[at[3]]};
+            }
+            const StereoSample r = catmullRom(taps[0], taps[1], taps[2], taps[3],
+                                              d - __builtin_convertvector(whole, StereoSample));
+            std::memcpy(wet1 + i, &r, sizeof r);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            line[(written + i) & mask] = dry1[i];
+            wet1[i] = readCubic(line, mask, (written + i + 1) & mask, delay[i]);
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        StereoSample w = stereo(wet1[i], 0.0f);
+        if (highPassOn)
+            w = w - ch.highPass.process(w);
+        s.out[i] = s.out[i] * dry + w * wet;
+    }
+}
 
 } // namespace cdv

@@ -248,3 +248,59 @@ TEST(SwellGlideModulation, OscillatorIsAParabolicSine)
     for (float p = 0.0f; p < 1.0f; p += 0.01f)
         EXPECT_NEAR(cdv::parabolicSine(p), -std::sin(6.283185307f * p), 1.2e-3f) << p;
 }
+
+// Mono runs in passes over the slice (the line written first, the reads four samples to a
+// vector, or sample by sample when a read could reach the slice's own writes round the line):
+// every sample must come out as the first channel of the stereo stage run sample by sample,
+// bit for bit, including slices that are not whole vectors and delays at the line's end.
+TEST(SwellGlideModulation, MonoSlicesMatchTheFirstChannelSampleBySample)
+{
+    struct Case
+    {
+        int preset;
+        float baseDelayMs; // < 0: the voicing's own
+        float depthMs;
+        float highPassHz;
+    };
+    const Case cases[] = {{2, -1.0f, -1.0f, -1.0f},  {5, -1.0f, -1.0f, -1.0f},
+                          {6, -1.0f, -1.0f, 200.0f}, {9, -1.0f, -1.0f, -1.0f},
+                          {10, -1.0f, -1.0f, -1.0f}, {10, 1000.0f, 0.0f, 20.0f},
+                          {6, 80.0f, 5.0f, -1.0f},   {0, -1.0f, -1.0f, -1.0f}};
+    // Each tick's 32 samples in slices of these lengths.
+    const int split[] = {13, 1, 18};
+    const auto input = cdvtest::plucks({0.01f, 0.12f, 0.2f, 0.45f}, 0.6f, 48000.0f);
+    for (const Case& c : cases)
+    {
+        cdv::VoicingRow row = cdv::kPresets[c.preset];
+        if (c.baseDelayMs >= 0.0f)
+            row[Column::modDelayMs] = c.baseDelayMs;
+        if (c.depthMs >= 0.0f)
+            row[Column::modDepthMs] = c.depthMs;
+        if (c.highPassHz >= 0.0f)
+            row[Column::modHighPassHz] = c.highPassHz;
+        row[Column::modWet] = std::max(row[Column::modWet], 0.5f);
+        ModulationRig stereo(row);
+        ModulationRig mono(row);
+        size_t n = 0;
+        while (n + cdv::kSliceLength <= input.size())
+        {
+            mono.stage.controlTick(mono.context(), cdv::splat(kGate));
+            for (int length : split)
+            {
+                cdv::StereoSample in[cdv::kSliceLength];
+                cdv::StereoSample out[cdv::kSliceLength];
+                for (int i = 0; i < length; ++i)
+                    in[i] = cdv::stereo(input[n + static_cast<size_t>(i)], 0.0f);
+                mono.stage.processSlice({in, out, length, 1});
+                for (int i = 0; i < length; ++i, ++n)
+                {
+                    float l = input[n], r = 0.0f;
+                    stereo.step(l, r);
+                    ASSERT_EQ(out[i][0], l) << "preset " << c.preset << " at " << n;
+                    ASSERT_EQ(mono.stage.attackEnvelopes().fast[i][0],
+                              stereo.stage.fastEnvelope()[0]);
+                }
+            }
+        }
+    }
+}
