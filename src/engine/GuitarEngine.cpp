@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace cdv
 {
@@ -258,7 +259,41 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         std::memcpy(delayGain + i, &delay, sizeof delay);
         std::memcpy(keepWet + i, &keep, sizeof keep);
     }
-    for (int i = 0; i < length; ++i)
+    int first = 0;
+    if (numChannels == 1)
+    {
+        // Mono: four samples to a vector, each lane with the arithmetic of the loop below; the
+        // energy still adds the samples one after another.
+        const auto channelZero = [](const StereoSample* p) {
+            return StereoSample{p[0][0], p[1][0], p[2][0], p[3][0]};
+        };
+        const auto load = [](const float* p)
+        {
+            StereoSample r;
+            std::memcpy(&r, p, sizeof r);
+            return r;
+        };
+        for (; first + 4 <= length; first += 4)
+        {
+            const int i = first;
+            const StereoSample m = channelZero(wetReverb + i) * load(reverbGain + i) +
+                                   channelZero(v + i) * load(dryGain + i) +
+                                   channelZero(wetDelay + i) * load(delayGain + i);
+            StereoSample y =
+                m * load(gain + i) * load(keepWet + i) + channelZero(x + i) * load(bypassFade + i);
+            const StereoMask finite = magnitude(y) <= std::numeric_limits<float>::max();
+            if ((finite[0] & finite[1] & finite[2] & finite[3]) == 0)
+            {
+                nonFiniteSeen = true;
+                y = pick(finite, y, splat(0.0f));
+            }
+            std::memcpy(channelData[0] + offset + i, &y, sizeof y);
+            const StereoSample square = y * y;
+            for (int k = 0; k < 4; ++k)
+                outputEnergy += square[k];
+        }
+    }
+    for (int i = first; i < length; ++i)
     {
         for (int c = 0; c < numChannels; ++c)
         {

@@ -302,35 +302,39 @@ TEST(EngineFrame, BypassCrossfadeTakesTensOfMilliseconds)
 
 TEST(EngineFrame, NonFiniteInputNeverReachesTheOutput)
 {
-    GuitarEngine e;
-    e.prepare(48000.0, 256);
-    EngineParams p;
-    p.ns1 = 1.0f;
-    p.quality = 1.0f;
-    EngineMeters m;
-    auto input = cdvtest::sine(220.0f, 48000.0f, 256, 0.3f);
-    for (int b = 0; b < 10; ++b)
+    for (const int channels : {2, 1})
     {
-        auto l = input;
-        auto r = input;
-        if (b == 3)
+        GuitarEngine e;
+        e.prepare(48000.0, 256);
+        EngineParams p;
+        p.ns1 = 1.0f;
+        p.quality = 1.0f;
+        EngineMeters m;
+        auto input = cdvtest::sine(220.0f, 48000.0f, 256, 0.3f);
+        for (int b = 0; b < 10; ++b)
         {
-            l[5] = std::nanf("");
-            r[9] = INFINITY;
+            auto l = input;
+            auto r = input;
+            if (b == 3)
+            {
+                l[5] = std::nanf("");
+                r[9] = INFINITY;
+            }
+            float* ptrs[2] = {l.data(), r.data()};
+            e.process(ptrs, channels, 256, p, m);
+            for (int i = 0; i < 256; ++i)
+            {
+                ASSERT_TRUE(std::isfinite(l[i])) << channels << " channels, " << b << ":" << i;
+                if (channels == 2)
+                    ASSERT_TRUE(std::isfinite(r[i])) << b << ":" << i;
+            }
+            if (b == 3) // the block was reset at its end
+                EXPECT_EQ(e.getControlCountdown(), 0);
+            if (b == 4) // and the next one carries signal again
+                EXPECT_GT(cdvtest::rms(l), 0.01);
+            EXPECT_TRUE(std::isfinite(m.inputLevelDb));
+            EXPECT_TRUE(std::isfinite(m.outputLevelDb));
         }
-        float* ptrs[2] = {l.data(), r.data()};
-        e.process(ptrs, 2, 256, p, m);
-        for (int i = 0; i < 256; ++i)
-        {
-            ASSERT_TRUE(std::isfinite(l[i])) << b << ":" << i;
-            ASSERT_TRUE(std::isfinite(r[i])) << b << ":" << i;
-        }
-        if (b == 3) // the block was reset at its end
-            EXPECT_EQ(e.getControlCountdown(), 0);
-        if (b == 4) // and the next one carries signal again
-            EXPECT_GT(cdvtest::rms(l), 0.01);
-        EXPECT_TRUE(std::isfinite(m.inputLevelDb));
-        EXPECT_TRUE(std::isfinite(m.outputLevelDb));
     }
 }
 
