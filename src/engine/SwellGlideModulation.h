@@ -6,6 +6,7 @@
 #include "FilterPrimitives.h"
 #include "Oscillators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -245,9 +246,11 @@ private:
     // Padded to whole vectors; the padding's delays are computed and never used.
     const int padded = (n + 3) & ~3;
     float dry1[kSliceLength];
-    float first[kSliceLength] = {};
-    float second[kSliceLength] = {};
-    float glide[kSliceLength] = {};
+    float first[kSliceLength];
+    float second[kSliceLength];
+    float glide[kSliceLength];
+    for (int i = n; i < padded; ++i)
+        first[i] = second[i] = glide[i] = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const StereoSample v = swellAndGlide(s.in[i]);
@@ -265,11 +268,17 @@ private:
     const int mask = ch.mask;
     float* line = ch.line[0].data();
     ch.writeIndex = (written + n) & mask;
+    // The slice's writes in one or two runs, split where the line wraps.
+    const auto writeSlice = [&]
+    {
+        const int untilWrap = std::min(n, mask + 1 - written);
+        std::memcpy(line + written, dry1, sizeof(float) * static_cast<size_t>(untilWrap));
+        std::memcpy(line, dry1 + untilWrap, sizeof(float) * static_cast<size_t>(n - untilWrap));
+    };
     if (!modulationOn)
     {
         // Written every sample, so a voicing that turns modulation on finds a filled line.
-        for (int i = 0; i < n; ++i)
-            line[(written + i) & mask] = dry1[i];
+        writeSlice();
         return;
     }
 
@@ -297,8 +306,7 @@ private:
     // clear of the slice's later writes wrapped round the line, the slice can be written first.
     if (static_cast<int>(farthest) + 3 + kSliceLength < mask)
     {
-        for (int i = 0; i < n; ++i)
-            line[(written + i) & mask] = dry1[i];
+        writeSlice();
         for (int i = 0; i < padded; i += 4)
         {
             StereoSample d;
