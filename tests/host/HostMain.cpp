@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#if JUCE_WINDOWS
+#include <process.h>
+#endif
 
 namespace
 {
@@ -19,6 +22,20 @@ class PrivateTempFolder
 public:
     PrivateTempFolder()
     {
+#if JUCE_WINDOWS
+        // Windows programs take their temporary folder from TMP (Wine's too).
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error) /
+                            ("host_tests-" + std::to_string(_getpid()));
+        if (error || !std::filesystem::create_directories(folder, error))
+        {
+            std::fprintf(stderr, "host_tests: cannot create %s\n", folder.string().c_str());
+            std::exit(1);
+        }
+        path = folder.string();
+        _putenv_s("TMP", path.c_str());
+        _putenv_s("TEMP", path.c_str());
+#else
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
             std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/host_tests-XXXXXX";
@@ -29,6 +46,7 @@ public:
         }
         path = pattern;
         setenv("TMPDIR", path.c_str(), 1);
+#endif
     }
 
     ~PrivateTempFolder()

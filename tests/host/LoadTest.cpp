@@ -60,7 +60,10 @@ TEST_P(LoadTest, RunsTheBinaryThisBuildMade)
 {
     auto plugin = loadPlugin(kind());
     const auto mapped = mappedPluginBinaries();
-    const std::set<std::string> ours{builtBinary(PluginKind::vst3), builtBinary(PluginKind::lv2)};
+    std::set<std::string> ours{builtBinary(PluginKind::vst3)};
+#if JUCE_PLUGINHOST_LV2
+    ours.insert(builtBinary(PluginKind::lv2));
+#endif
     EXPECT_EQ(mapped.count(builtBinary(kind())), 1u) << builtBinary(kind()) << " is not loaded";
     for (const auto& binary : mapped)
         EXPECT_EQ(ours.count(binary), 1u) << "a copy from elsewhere is loaded: " << binary;

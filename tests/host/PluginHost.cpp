@@ -7,7 +7,17 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#if JUCE_WINDOWS
+// (psapi.h needs windows.h first; windows.h would define min and max as macros.)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace cdvhost
 {
@@ -53,6 +63,7 @@ juce::File vst3Bundle()
     return juce::File(CINDERVALE_VST3_MODULE_DIR).getParentDirectory().getParentDirectory();
 }
 
+#if JUCE_PLUGINHOST_LV2
 juce::File lv2Bundle()
 {
     return juce::File(CINDERVALE_LV2_BUNDLE);
@@ -84,23 +95,33 @@ std::unique_ptr<juce::LV2PluginFormat> makeLv2FormatSeeingTheBuild()
         unsetenv("HOME");
     return format;
 }
+#endif
 
 struct Formats
 {
+#if JUCE_PLUGINHOST_LV2
     std::unique_ptr<juce::LV2PluginFormat> lv2 = makeLv2FormatSeeingTheBuild();
+#endif
     juce::VST3PluginFormat vst3;
     juce::PluginDescription vst3Description;
     juce::PluginDescription lv2Description;
 
     Formats()
     {
-        // The VST3 host loads the very bundle it is given.
+        // The VST3 host loads the very bundle it is given (on Windows, the module file inside
+        // it: the framework's host leaves bundles to the DAW there).
         juce::OwnedArray<juce::PluginDescription> found;
-        vst3.findAllTypesForFile(found, vst3Bundle().getFullPathName());
+#if JUCE_WINDOWS
+        const juce::File vst3File(CINDERVALE_VST3_MODULE);
+#else
+        const juce::File vst3File = vst3Bundle();
+#endif
+        vst3.findAllTypesForFile(found, vst3File.getFullPathName());
         if (found.isEmpty())
             throw std::runtime_error("no VST3 plug-in in " +
-                                     vst3Bundle().getFullPathName().toStdString());
+                                     vst3File.getFullPathName().toStdString());
         vst3Description = *found[0];
+#if JUCE_PLUGINHOST_LV2
 
         found.clear();
         lv2->findAllTypesForFile(found, kLv2Uri);
@@ -108,6 +129,7 @@ struct Formats
             throw std::runtime_error("no LV2 plug-in " + std::string(kLv2Uri) + " in " +
                                      lv2Bundle().getFullPathName().toStdString());
         lv2Description = *found[0];
+#endif
     }
 };
 
@@ -162,14 +184,33 @@ namespace
 {
 std::string realPath(const std::string& path)
 {
+#if JUCE_WINDOWS
+    return juce::File(path).getLinkedTarget().getFullPathName().toLowerCase().toStdString();
+#else
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+#endif
 }
 } // namespace
 
 std::set<std::string> mappedPluginBinaries()
 {
     std::set<std::string> found;
+#if JUCE_WINDOWS
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes))
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE); ++i)
+        {
+            wchar_t name[MAX_PATH];
+            if (GetModuleFileNameW(modules[i], name, MAX_PATH) == 0)
+                continue;
+            const juce::File file{juce::String(name)};
+            if (file.getFileName().equalsIgnoreCase("Cindervale.vst3"))
+                found.insert(realPath(file.getFullPathName().toStdString()));
+        }
+    return found;
+#endif
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line))
@@ -187,6 +228,11 @@ std::set<std::string> mappedPluginBinaries()
 
 std::string builtBinary(PluginKind kind)
 {
+#if !JUCE_PLUGINHOST_LV2
+    if (kind == PluginKind::lv2)
+        throw std::runtime_error("this host has no LV2");
+    return realPath(CINDERVALE_VST3_MODULE);
+#else
     return realPath(
         kind == PluginKind::vst3
             ? juce::File(CINDERVALE_VST3_MODULE_DIR)
@@ -194,6 +240,7 @@ std::string builtBinary(PluginKind kind)
                   .getFullPathName()
                   .toStdString()
             : lv2Bundle().getChildFile("libCindervale.so").getFullPathName().toStdString());
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sampleRate,
@@ -201,10 +248,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(PluginKind kind, double sa
 {
     auto& f = formats();
     juce::String error;
+#if JUCE_PLUGINHOST_LV2
     std::unique_ptr<juce::AudioPluginInstance> plugin =
         kind == PluginKind::vst3
             ? f.vst3.createInstanceFromDescription(f.vst3Description, sampleRate, blockSize, error)
             : f.lv2->createInstanceFromDescription(f.lv2Description, sampleRate, blockSize, error);
+#else
+    std::unique_ptr<juce::AudioPluginInstance> plugin =
+        kind == PluginKind::vst3
+            ? f.vst3.createInstanceFromDescription(f.vst3Description, sampleRate, blockSize, error)
+            : nullptr;
+#endif
     if (plugin == nullptr)
         throw std::runtime_error("cannot load the " + std::string(kindName(kind)) +
                                  " plug-in: " + error.toStdString());

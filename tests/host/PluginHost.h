@@ -137,7 +137,12 @@ std::string kindTestName(const ::testing::TestParamInfo<PluginKind>& info);
 
 } // namespace cdvhost
 
+// Every format the host was built for: the VST3 and LV2 on Linux, the VST3 alone on Windows.
+#if JUCE_PLUGINHOST_LV2
+#define CDV_HOSTED_FORMATS cdvhost::PluginKind::vst3, cdvhost::PluginKind::lv2
+#else
+#define CDV_HOSTED_FORMATS cdvhost::PluginKind::vst3
+#endif
 #define CDV_INSTANTIATE_HOST_SUITE(suite)                                                          \
-    INSTANTIATE_TEST_SUITE_P(                                                                      \
-        Formats, suite, ::testing::Values(cdvhost::PluginKind::vst3, cdvhost::PluginKind::lv2),    \
-        cdvhost::kindTestName)
+    INSTANTIATE_TEST_SUITE_P(Formats, suite, ::testing::Values(CDV_HOSTED_FORMATS),                \
+                             cdvhost::kindTestName)
