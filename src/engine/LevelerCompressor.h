@@ -49,8 +49,10 @@ public:
     // The slice, in place when out is in: every channel by the one gain.
     void processSlice(const StageSlice& s)
     {
-        for (int i = 0; i < s.length; ++i)
-            s.out[i] = step(s.in[i], s.numChannels);
+        if (s.numChannels > 1)
+            run<true>(s);
+        else
+            run<false>(s);
     }
 
     void beginBlock() { blockMaxReduction = 0.0f; }
@@ -62,25 +64,48 @@ public:
     float compressorThresholdDb() const { return thresholdDb; }
 
 private:
+    // What a sample changes, as locals over the slice: as members they would go through memory
+    // on every sample, since the slice's stores could alias them.
+    struct Running
+    {
+        float meanSquare;
+        float levelerGain;
+        float envelope;
+        float currentReduction;
+        float blockMaxReduction;
+    };
+
+    template <bool kStereo> void run(const StageSlice& s)
+    {
+        Running r = {meanSquare, levelerGain, envelope, currentReduction, blockMaxReduction};
+        for (int i = 0; i < s.length; ++i)
+            s.out[i] = step<kStereo>(r, s.in[i]);
+        meanSquare = r.meanSquare;
+        levelerGain = r.levelerGain;
+        envelope = r.envelope;
+        currentReduction = r.currentReduction;
+        blockMaxReduction = r.blockMaxReduction;
+    }
+
     // One sample: the common gain from the louder channel; tracks the block's largest reduction.
-    StereoSample step(StereoSample v, int numChannels)
+    template <bool kStereo> StereoSample step(Running& r, StereoSample v) const
     {
         float peak = std::fabs(v[0]);
-        if (numChannels > 1)
+        if (kStereo)
         {
             const float a = std::fabs(v[1]);
             peak = a > peak ? a : peak;
         }
-        meanSquare += meanSquareRate * (peak * peak - meanSquare);
-        levelerGain += smoothCoef * (levelerTarget - levelerGain);
+        r.meanSquare += meanSquareRate * (peak * peak - r.meanSquare);
+        r.levelerGain += smoothCoef * (levelerTarget - r.levelerGain);
 
-        const float x = peak * levelerGain;
-        followEnvelope(envelope, x, releaseAttack);
+        const float x = peak * r.levelerGain;
+        followEnvelope(r.envelope, x, releaseAttack);
 
         float reduction = 0.0f;
         if (ratio > 1.0001f)
         {
-            const float e = envelope + 1e-9f;
+            const float e = r.envelope + 1e-9f;
             const float over = kDbPerOctave * fastlog2(e > 1e-20f ? e : 1e-20f) - thresholdDb;
             if (over >= kKneeHalfWidthDb)
                 reduction = slope * over;
@@ -89,13 +114,13 @@ private:
                             (4.0f * kKneeHalfWidthDb);
         }
 
-        currentReduction = reduction + levelerCutDb;
-        blockMaxReduction =
-            currentReduction > blockMaxReduction ? currentReduction : blockMaxReduction;
+        r.currentReduction = reduction + levelerCutDb;
+        r.blockMaxReduction =
+            r.currentReduction > r.blockMaxReduction ? r.currentReduction : r.blockMaxReduction;
 
-        float gain = levelerGain;
+        float gain = r.levelerGain;
         if (reduction > 0.0f)
-            gain = levelerGain * fastpow2(kNegOctavesPerDb * reduction);
+            gain = r.levelerGain * fastpow2(kNegOctavesPerDb * reduction);
         return v * gain;
     }
 
