@@ -54,8 +54,9 @@ uninstall() {
 }
 
 # The Debian package's version when it is installed.
+# Empty when the package is not installed; dpkg-query fails when dpkg has never known it.
 package_version() {
-    dpkg-query -W -f='${Status} ${Version}\n' cindervale 2>/dev/null |
+    { dpkg-query -W -f='${Status} ${Version}\n' cindervale 2>/dev/null || true; } |
         awk '$1 == "install" && $3 == "installed" { print $4 }'
 }
 
