@@ -126,8 +126,10 @@ CindervaleAudioProcessorEditor::CindervaleAudioProcessorEditor(CindervaleAudioPr
 
     setLookAndFeel(&editorLookAndFeel);
 
+    // The box lists its items in their order, so its numbers need no padding for sorting.
     for (int i = 0; i < cdv::kNumPresetNames; ++i)
-        presetBox.addItem(cdv::voicingLabel(i), i + 1);
+        presetBox.addItem(juce::String(i + 1) + ".  " + cdv::kPresetNames[static_cast<size_t>(i)],
+                          i + 1);
     addAndMakeVisible(presetBox);
 
     bypassToggle.setColour(juce::ToggleButton::tickColourId, Col::amber);

@@ -17,8 +17,8 @@ inline std::string voicingNumber(int voicing)
     return (number < 10 ? "0" : "") + std::to_string(number);
 }
 
-// A voicing as the editor's voicing box lists it and as hosts list its factory preset or
-// program: "01. Classic Acoustic".
+// A voicing as hosts list its factory preset or program: "01. Classic Acoustic" (the editor's
+// box, which keeps its items in order, says "1.  Classic Acoustic").
 inline std::string voicingLabel(int voicing)
 {
     return voicingNumber(voicing) + ". " + kPresetNames[static_cast<std::size_t>(voicing)];

@@ -83,9 +83,9 @@ TEST(EditorControls, PresetBoxListsTheTwelveVoicingsAndDrivesTheParameter)
     EditorRig rig;
     auto& box = EditorTestAccess::presetBox(*rig.editor);
     ASSERT_EQ(box.getNumItems(), 12);
-    EXPECT_EQ(box.getItemText(0), "01. Classic Acoustic");
-    EXPECT_EQ(box.getItemText(8), "09. Afrobeat / Tropical Pluck Electric");
-    EXPECT_EQ(box.getItemText(11), "12. Aggressive Funk / Tight Rhythm");
+    EXPECT_EQ(box.getItemText(0), "1.  Classic Acoustic");
+    EXPECT_EQ(box.getItemText(8), "9.  Afrobeat / Tropical Pluck Electric");
+    EXPECT_EQ(box.getItemText(11), "12.  Aggressive Funk / Tight Rhythm");
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(box.getItemId(i), i + 1);
 
