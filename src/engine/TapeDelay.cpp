@@ -164,6 +164,7 @@ bool TapeDelay::processMono(const StageSlice& s)
     // Saturation and the input, four samples to a vector, then the writes.
     const float drive = tapeDrive;
     const StereoSample feedbackGain = splat(echoFeedback);
+    float input[kSliceLength];
     for (int i = n; i < padded; ++i)
         filtered[i] = 0.0f;
     for (int i = 0; i < padded; i += 4)
@@ -174,9 +175,12 @@ bool TapeDelay::processMono(const StageSlice& s)
                                   i + 2 < n ? s.in[i + 2][0] : 0.0f,
                                   i + 3 < n ? s.in[i + 3][0] : 0.0f};
         const StereoSample in = dry * 1.0f + feedbackGain * tapeSaturate(f, drive);
-        for (int k = 0; k < 4 && i + k < n; ++k)
-            buffer[(written + i + k) & mask] = in[k];
+        std::memcpy(input + i, &in, sizeof in);
     }
+    // The writes in one or two runs, split where the line wraps.
+    const int untilWrap = std::min(n, mask + 1 - written);
+    std::memcpy(buffer + written, input, sizeof(float) * static_cast<size_t>(untilWrap));
+    std::memcpy(buffer, input + untilWrap, sizeof(float) * static_cast<size_t>(n - untilWrap));
     line.delayWrite = (written + n) & mask;
     for (int i = 0; i < n; ++i)
         s.out[i] = stereo(echo[i], 0.0f);
