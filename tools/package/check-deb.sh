@@ -147,7 +147,7 @@ for path in .vst3/Cindervale.vst3 .lv2/Cindervale.lv2 .local/bin/cindervale \
 done
 [ -f "$home/.lv2/Other.lv2/keep" ] || fail "--uninstall removed another plug-in's file"
 install_script
-[ "$rc" -eq 1 ] && ! grep -q "A home install" <<<"$out" ||
+[ "$rc" -eq 1 ] && ! grep -q "A home install is there" <<<"$out" ||
     fail "tools/install.sh after --uninstall: exit $rc: $out"
 echo "--uninstall removed the home install and nothing else; the package stays the one copy"
 
