@@ -18,7 +18,12 @@ for arg in "$@"; do
     esac
 done
 
-bash "$root/tools/deps.sh" --windows
+# The Windows tests need the test tools too (GoogleTest's source, Xvfb, xdotool, ImageMagick).
+if [ "$tests" = ON ]; then
+    bash "$root/tools/deps.sh" --tests
+else
+    bash "$root/tools/deps.sh" --windows
+fi
 JOBS=$jobs bash "$root/tools/windows/libraries.sh" "$build/libs"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
