@@ -13,7 +13,9 @@ commit=$(git -C "$here" rev-parse --verify "$ref^{commit}")
 
 rm -rf "$work/src"
 mkdir -p "$work/src" "$work/out"
-git -C "$here" archive "$commit" | tar -x -C "$work/src"
+# -m: the files dated now, not at their commit, so the kept build never takes another
+# reference's objects for up to date.
+git -C "$here" archive "$commit" | tar -x -m -C "$work/src"
 cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCINDERVALE_BUILD_PLUGIN=OFF \
     -DCINDERVALE_BUILD_TESTS=OFF -DCINDERVALE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$work/build" -j2 --target cindervale_engine >/dev/null
