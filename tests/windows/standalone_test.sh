@@ -49,10 +49,12 @@ colours=$(identify -format %k "$artefacts/windows-standalone.png")
 echo "window up; screenshot $artefacts/windows-standalone.png ($colours colours)"
 [ "$colours" -ge 64 ] || fail "the window did not draw (only $colours colours on screen)"
 
-# taskkill without /F posts WM_CLOSE to the program's windows; asked again every 10 s in case
-# the first request came before the program was ready to take it.
+# taskkill without /F posts WM_CLOSE to every top-level window of the program, the framework's
+# hidden message window among them (which the program must not lose); asked again every 10 s in
+# case the first request came before the program was ready to take it.
+asked=
 for _ in $(seq 1 6); do
-    "${wine[@]}" taskkill /IM Cindervale.exe >/dev/null 2>&1 || true
+    asked+="$("${wine[@]}" taskkill /IM Cindervale.exe 2>&1 || echo "(taskkill exit $?)")"$'\n'
     for _ in $(seq 1 20); do
         kill -0 "$pid" 2>/dev/null || break 2
         sleep 0.5
@@ -60,7 +62,7 @@ for _ in $(seq 1 6); do
 done
 if kill -0 "$pid" 2>/dev/null; then
     import -window root "$artefacts/windows-standalone-not-closed.png" || true
-    fail "still running 60 s after it was asked to close (screen: windows-standalone-not-closed.png)"
+    fail "still running 60 s after it was asked to close (screen: windows-standalone-not-closed.png); taskkill said: $asked"
 fi
 status=0
 wait "$pid" || status=$?
