@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "NumberText.h"
 
 #include "engine/ParameterTable.h"
 #include "engine/Tempo.h"
@@ -72,18 +73,6 @@ public:
 CLI::Validator checked(std::function<std::string(const std::string&)> check)
 {
     return CLI::Validator([check](std::string& value) { return check(value); }, "");
-}
-
-std::optional<double> readNumber(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 // What the options are read into, before the checks across options.

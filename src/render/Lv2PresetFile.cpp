@@ -1,4 +1,5 @@
 #include "Lv2PresetFile.h"
+#include "NumberText.h"
 
 #include "engine/ParameterTable.h"
 #include "formats/Lv2Layout.h"
@@ -149,18 +150,6 @@ MaybeFailure readTurtle(const juce::File& file, int fileIndex, Graph& graph)
     return std::nullopt;
 }
 
-std::optional<double> wholeNumberText(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 bool isOurs(const std::string& uri)
 {
     for (const auto& variant : cdv::lv2::kVariants)
@@ -253,7 +242,7 @@ std::variant<SavedSettings, Failure> readLv2Preset(const juce::File& fileOrBundl
         const auto values = graph.objects(port, LV2_PRESETS__value);
         if (symbols.size() != 1 || values.size() != 1)
             return refuse("a damaged LV2 preset: a port without one symbol and one value");
-        const auto value = wholeNumberText(values.front());
+        const auto value = readNumber(values.front());
         if (!value)
             return refuse("a damaged LV2 preset: port " + symbols.front() + " has the value \"" +
                           values.front() + "\", not a number");
