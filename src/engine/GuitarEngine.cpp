@@ -251,11 +251,11 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         std::memcpy(&d, del + i, sizeof d);
         std::memcpy(&b, bypassFade + i, sizeof b);
         const StereoSample dry = clampTo(2.0f - 2.0f * greater(r, d), splat(0.0f), splat(1.0f));
-        const StereoSample reverb = lesser(2.0f * r, splat(1.0f)) * reverbColumn * 2.2f;
+        const StereoSample reverbMix = lesser(2.0f * r, splat(1.0f)) * reverbColumn * 2.2f;
         const StereoSample delay = lesser(2.0f * d, splat(1.0f)) * delayColumn;
         const StereoSample keep = 1.0f - b;
         std::memcpy(dryGain + i, &dry, sizeof dry);
-        std::memcpy(reverbGain + i, &reverb, sizeof reverb);
+        std::memcpy(reverbGain + i, &reverbMix, sizeof reverbMix);
         std::memcpy(delayGain + i, &delay, sizeof delay);
         std::memcpy(keepWet + i, &keep, sizeof keep);
     }
