@@ -149,6 +149,25 @@ using SvfOutputs = SvfOutputsOf<float>;
 using Svf = SvfOf<float>;
 using StereoSvf = SvfOf<StereoSample>;
 
+// One step of filters run as a pipeline across the lanes (lane i works on sample t - i of a
+// slice of n): while the pipeline fills or empties, a lane that holds no sample of the slice
+// keeps its state, so the next slice starts where the slice's last sample left it. kFull: every
+// lane holds a sample, nothing to keep.
+template <bool kFull>
+inline SvfOutputsOf<StereoSample> stepPipelined(StereoSvf& f, StereoSample x, int t, int n)
+{
+    if constexpr (kFull)
+        return f.step(x);
+    const StereoSample ic1 = f.ic1;
+    const StereoSample ic2 = f.ic2;
+    const SvfOutputsOf<StereoSample> o = f.step(x);
+    const StereoMask sample = t - StereoMask{0, 1, 2, 3};
+    const StereoMask holds = (sample >= 0) & (sample < n);
+    f.ic1 = pick(holds, f.ic1, ic1);
+    f.ic2 = pick(holds, f.ic2, ic2);
+    return o;
+}
+
 // One step of the one-pole low-pass on a bare state: s += c (x - s). Returns the new state.
 template <typename T, typename C> T onePoleStep(T& state, C coef, T x)
 {

@@ -93,7 +93,6 @@ private:
     void runChannel(const StereoSample* in, StereoSample* out, int n, int c)
     {
         constexpr int last = 3;
-        const StereoMask laneIndex = {0, 1, 2, 3};
         StereoSvf f = state.filters[c];
         const StereoSample mix = bandMix;
         float lowShelf = state.lowShelf.s[c];
@@ -115,19 +114,10 @@ private:
                 onePoleStep(lowShelf, lowCoef, h);
                 x[1] = h + (lowGain - 1.0f) * lowShelf;
             }
-            const StereoSample ic1 = f.ic1;
-            const StereoSample ic2 = f.ic2;
-            const SvfOutputsOf<StereoSample> o = f.step(x);
+            const SvfOutputsOf<StereoSample> o = stepPipelined<kFull>(f, x, t, n);
             // High-pass: x - k band - low; bell: x + (gain - 1) k band.
             const StereoSample y = x + mix * o.band;
             lanes = pick(kHighPassLane, y - o.low, y);
-            if (!kFull)
-            {
-                const StereoMask sample = t - laneIndex;
-                const StereoMask holds = (sample >= 0) & (sample < n);
-                f.ic1 = pick(holds, f.ic1, ic1);
-                f.ic2 = pick(holds, f.ic2, ic2);
-            }
             if (kFull || t >= last)
             {
                 const float b = lanes[last];
