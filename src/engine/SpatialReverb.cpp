@@ -149,34 +149,67 @@ void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int 
     ch.revLpState = lp;
 }
 
-// Adds what each comb of the list holds at its tap over the next n samples to out, comb after
-// comb. A comb's output is the sample written a line length ago, and every line is longer
-// than a slice, so these are the outputs the combs give over the slice, whatever goes in.
-static void addCombOutputs(const ReverbComb* const* combs, int count, float* __restrict out, int n)
+namespace
 {
-    for (int k = 0; k < count; ++k)
-    {
-        const ReverbComb& comb = *combs[k];
-        const int first = std::min(n, comb.untilWrap());
-        const float* __restrict tap = comb.buf.data() + comb.pos;
-        for (int i = 0; i < first; ++i)
-            out[i] += tap[i];
-        const float* __restrict start = comb.buf.data();
-        for (int i = first; i < n; ++i)
-            out[i] += start[i - first];
-    }
+
+// Lanes i0..i3 of the pair (a, b): 0-3 are a's lanes, 4-7 b's.
+template <int i0, int i1, int i2, int i3> StereoSample interleave(StereoSample a, StereoSample b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, i0, i1, i2, i3);
+#else
+    return __builtin_shuffle(a, b, StereoMask{i0, i1, i2, i3});
+#endif
 }
 
-// The feedback of four combs side by side over n samples: lane k is comb k. With one input all
-// four are fed input[0]; with two (kInputs 2), lanes 0 and 2 input[0] and lanes 1 and 3
-// input[1]. Writes what goes back into each line; the outputs were taken before
-// (addCombOutputs).
+// The 4 x 4 transpose: lane k of vector m becomes lane m of vector k.
+void transpose(StereoSample& a, StereoSample& b, StereoSample& c, StereoSample& d)
+{
+    const StereoSample lowAB = interleave<0, 4, 1, 5>(a, b);
+    const StereoSample lowCD = interleave<0, 4, 1, 5>(c, d);
+    const StereoSample highAB = interleave<2, 6, 3, 7>(a, b);
+    const StereoSample highCD = interleave<2, 6, 3, 7>(c, d);
+    a = interleave<0, 1, 4, 5>(lowAB, lowCD);
+    b = interleave<2, 3, 6, 7>(lowAB, lowCD);
+    c = interleave<0, 1, 4, 5>(highAB, highCD);
+    d = interleave<2, 3, 6, 7>(highAB, highCD);
+}
+
+StereoSample load(const float* p)
+{
+    StereoSample v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float* p, StereoSample v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+} // namespace
+
+// Four combs side by side over n samples: lane k is comb k. With one input (kInputs 1) all
+// four are fed input[0] and add their outputs to out[0], comb after comb; with two, lanes 0 and
+// 2 belong to the first channel (input[0], out[0]) and lanes 1 and 3 to the second. A comb's
+// output is the sample written a line length ago, and every line is longer than a slice, so
+// the slice's reads never meet its writes: four samples of each line load as a vector, turn
+// into four samples of the four combs, run the damping one sample after another, and turn back
+// to be stored. Every sample meets the arithmetic of the sample-by-sample network, and each
+// channel's outputs are added in comb order.
 template <int kInputs>
-static void runCombs(ReverbComb* const* combs, const float* const* input, int n,
+static void runCombs(ReverbComb* const* combs, const float* const* input, float* const* out, int n,
                      StereoSample feedback, StereoSample damp, StereoSample keep)
 {
     StereoSample damped = {combs[0]->dampState, combs[1]->dampState, combs[2]->dampState,
                            combs[3]->dampState};
+    float* __restrict out0 = out[0];
+    float* __restrict out1 = out[kInputs - 1];
+    const auto inputOf = [&](int i)
+    {
+        return kInputs == 1 ? splat(input[0][i])
+                            : StereoSample{input[0][i], input[1][i], input[0][i], input[1][i]};
+    };
     for (int i = 0; i < n;)
     {
         int run = n - i;
@@ -186,14 +219,44 @@ static void runCombs(ReverbComb* const* combs, const float* const* input, int n,
         float* __restrict t1 = &combs[1]->tap();
         float* __restrict t2 = &combs[2]->tap();
         float* __restrict t3 = &combs[3]->tap();
-        const float* in0 = input[0] + i;
-        const float* in1 = input[kInputs - 1] + i;
-        for (int j = 0; j < run; ++j)
+        int j = 0;
+        for (; j + 4 <= run; j += 4)
+        {
+            // Four samples of each comb's output.
+            StereoSample a = load(t0 + j);
+            StereoSample b = load(t1 + j);
+            StereoSample c = load(t2 + j);
+            StereoSample d = load(t3 + j);
+            if (kInputs == 1)
+                store(out0 + i + j, (((load(out0 + i + j) + a) + b) + c) + d);
+            else
+            {
+                store(out0 + i + j, (load(out0 + i + j) + a) + c);
+                store(out1 + i + j, (load(out1 + i + j) + b) + d);
+            }
+            // Now a to d are samples j to j + 3, lane k comb k.
+            transpose(a, b, c, d);
+            ReverbComb::step(a, damped, inputOf(i + j), feedback, damp, keep);
+            ReverbComb::step(b, damped, inputOf(i + j + 1), feedback, damp, keep);
+            ReverbComb::step(c, damped, inputOf(i + j + 2), feedback, damp, keep);
+            ReverbComb::step(d, damped, inputOf(i + j + 3), feedback, damp, keep);
+            transpose(a, b, c, d);
+            store(t0 + j, a);
+            store(t1 + j, b);
+            store(t2 + j, c);
+            store(t3 + j, d);
+        }
+        for (; j < run; ++j)
         {
             StereoSample tap = {t0[j], t1[j], t2[j], t3[j]};
-            const StereoSample v =
-                kInputs == 1 ? splat(in0[j]) : StereoSample{in0[j], in1[j], in0[j], in1[j]};
-            ReverbComb::step(tap, damped, v, feedback, damp, keep);
+            if (kInputs == 1)
+                out0[i + j] = (((out0[i + j] + tap[0]) + tap[1]) + tap[2]) + tap[3];
+            else
+            {
+                out0[i + j] = (out0[i + j] + tap[0]) + tap[2];
+                out1[i + j] = (out1[i + j] + tap[1]) + tap[3];
+            }
+            ReverbComb::step(tap, damped, inputOf(i + j), feedback, damp, keep);
             t0[j] = tap[0];
             t1[j] = tap[1];
             t2[j] = tap[2];
@@ -216,14 +279,15 @@ void SpatialReverb::processChannel(ReverbNetwork& ch, const float* x, float* out
     ReverbComb* combs[kNumCombs];
     for (int k = 0; k < kNumCombs; ++k)
         combs[k] = &ch.combs[static_cast<size_t>(k)];
-    // The sum runs over the combs in order, as the sample-by-sample network adds.
-    addCombOutputs(combs, kNumCombs, out, n);
     const StereoSample feedback = splat(combFeedback);
     const StereoSample damp = splat(combDamp);
     const StereoSample keep = splat(1.0f - combDamp);
     const float* input[1] = {in};
+    float* sum[1] = {out};
+    // The groups in order, so the sum runs over the combs in order, as the sample-by-sample
+    // network adds.
     for (int group = 0; group < kNumCombs; group += 4)
-        runCombs<1>(combs + group, input, n, feedback, damp, keep);
+        runCombs<1>(combs + group, input, sum, n, feedback, damp, keep);
     for (ReverbAllpass& allpass : ch.allpasses)
         allpass.processSlice(out, n);
     ch.reverbOut = out[n - 1];
@@ -246,19 +310,19 @@ void SpatialReverb::processStereo(ReverbNetwork& left, ReverbNetwork& right, flo
     }
     for (int i = 0; i < n; ++i)
         outLeft[i] = outRight[i] = 0.0f;
-    // Each channel adds its combs in order, as the sample-by-sample network does.
-    addCombOutputs(combsLeft, kNumCombs, outLeft, n);
-    addCombOutputs(combsRight, kNumCombs, outRight, n);
 
     // Combs k and k + 1 of both networks side by side: left k, right k, left k + 1, right k + 1.
     const StereoSample feedback = splat(combFeedback);
     const StereoSample damp = splat(combDamp);
     const StereoSample keep = splat(1.0f - combDamp);
     const float* input[2] = {inLeft, inRight};
+    float* sums[2] = {outLeft, outRight};
+    // The pairs in order, so each channel adds its combs in order, as the sample-by-sample
+    // network does.
     for (int k = 0; k < kNumCombs; k += 2)
     {
         ReverbComb* combs[4] = {combsLeft[k], combsRight[k], combsLeft[k + 1], combsRight[k + 1]};
-        runCombs<2>(combs, input, n, feedback, damp, keep);
+        runCombs<2>(combs, input, sums, n, feedback, damp, keep);
     }
     for (ReverbAllpass& allpass : left.allpasses)
         allpass.processSlice(outLeft, n);

@@ -157,8 +157,8 @@ private:
     static void clear(ReverbNetwork& net);
     // One channel's network for n samples; leaves the last result in reverbOut. The units run
     // one after another over the slice (nothing feeds back from a later unit to an earlier
-    // one): the combs' outputs summed over the slice, then their feedback four combs to a
-    // vector, so every sample meets the same arithmetic as when the network runs sample by
+    // one): the combs four to a vector, their outputs summed as they are read, then the
+    // allpasses, so every sample meets the same arithmetic as when the network runs sample by
     // sample.
     void processChannel(ReverbNetwork& ch, const float* x, float* out, int n) const;
     // Pre-delay and input band of one channel: the combs' input for n samples.
