@@ -1,6 +1,7 @@
 // The VST3 as a host that speaks only the VST3 interfaces sees it (no framework on the host
 // side): loaded through its entry point and driven in the order Ardour drives it.
 #include "PluginHost.h"
+#include "Vst3Module.h"
 
 #include "engine/Voicings.h"
 #include "formats/Vst3FactoryVoicings.h"
@@ -42,10 +43,10 @@ using namespace Steinberg::Vst;
 namespace
 {
 
-std::string narrow(const String128 text)
+template <size_t size> std::string narrow(const char16 (&text)[size])
 {
     std::string out;
-    for (int i = 0; i < 128 && text[i] != 0; ++i)
+    for (size_t i = 0; i < size && text[i] != 0; ++i)
         out += (char)text[i];
     return out;
 }
@@ -61,18 +62,8 @@ template <typename Interface> Interface* query(FUnknown* object)
 class RawVst3
 {
 public:
-    RawVst3()
+    RawVst3() : module(Vst3Module::load()), factory(module->factory())
     {
-        if (!library.open(CINDERVALE_VST3_MODULE))
-            throw std::runtime_error("cannot open " + std::string(CINDERVALE_VST3_MODULE));
-        using EntryFn = bool (*)(void*);
-        using FactoryFn = IPluginFactory* (*)();
-        auto entry = (EntryFn)library.getFunction("ModuleEntry");
-        auto getFactory = (FactoryFn)library.getFunction("GetPluginFactory");
-        if (entry == nullptr || getFactory == nullptr || !entry(library.getNativeHandle()))
-            throw std::runtime_error("no VST3 entry point");
-        factory = getFactory();
-
         TUID componentId{};
         for (int32 i = 0; i < factory->countClasses(); ++i)
         {
@@ -111,8 +102,6 @@ public:
         component->terminate();
         component->release();
         factory->release();
-        if (auto exit = (bool (*)())library.getFunction("ModuleExit"))
-            exit();
     }
 
     // What Ardour does for a track of the given width: the bus arrangement follows the track,
@@ -186,8 +175,8 @@ public:
         return output;
     }
 
-    juce::DynamicLibrary library;
-    IPluginFactory* factory = nullptr;
+    const std::shared_ptr<Vst3Module> module;
+    IPluginFactory* const factory;
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
@@ -624,42 +613,48 @@ TEST(Vst3EntryTest, ProgramSetsTheVoicingOnBothSides)
     }
 }
 
-// Every interface a host may ask of the component or the controller (the SDK's hosting list of
-// plug-in interfaces, and the base interfaces), and which of the two hands it out. The rest
-// must be refused: anything else would be the framework's object under the proxy.
+// Every interface a host may ask of the component, the controller or the module's factory (the
+// SDK's hosting list of plug-in interfaces, the factory's and the base interfaces), and which
+// of the three hands it out. The rest must be refused: anything else would be the framework's
+// object under the proxy.
 struct Face
 {
     const char* name;
     const FUID& iid;
     bool component;
     bool controller;
+    bool factory;
 };
 const Face kFaces[] = {
-    {"FUnknown", FUnknown::iid, true, true},
-    {"IPluginBase", IPluginBase::iid, true, true},
-    {"IComponent", IComponent::iid, true, false},
-    {"IAudioProcessor", IAudioProcessor::iid, true, false},
-    {"IProcessContextRequirements", IProcessContextRequirements::iid, true, false},
-    {"IConnectionPoint", IConnectionPoint::iid, true, true},
-    {"IEditController", IEditController::iid, false, true},
-    {"IUnitInfo", IUnitInfo::iid, false, true},
-    {"IEditController2", IEditController2::iid, false, false},
-    {"IMidiMapping", IMidiMapping::iid, false, false},
-    {"ChannelContext::IInfoListener", ChannelContext::IInfoListener::iid, false, false},
-    {"IUnitData", IUnitData::iid, false, false},
-    {"IProgramListData", IProgramListData::iid, false, false},
-    {"IAudioPresentationLatency", IAudioPresentationLatency::iid, false, false},
-    {"IPrefetchableSupport", IPrefetchableSupport::iid, false, false},
-    {"IAutomationState", IAutomationState::iid, false, false},
-    {"IParameterFinder", IParameterFinder::iid, false, false},
-    {"IEditControllerHostEditing", IEditControllerHostEditing::iid, false, false},
-    {"IKeyswitchController", IKeyswitchController::iid, false, false},
-    {"INoteExpressionController", INoteExpressionController::iid, false, false},
-    {"INoteExpressionPhysicalUIMapping", INoteExpressionPhysicalUIMapping::iid, false, false},
-    {"IXmlRepresentationController", IXmlRepresentationController::iid, false, false},
-    {"IMidiLearn", IMidiLearn::iid, false, false},
-    {"IParameterFunctionName", IParameterFunctionName::iid, false, false},
-    {"IDependent", IDependent::iid, false, false},
+    {"FUnknown", FUnknown::iid, true, true, true},
+    {"IPluginBase", IPluginBase::iid, true, true, false},
+    {"IPluginFactory", IPluginFactory::iid, false, false, true},
+    {"IPluginFactory2", IPluginFactory2::iid, false, false, true},
+    {"IPluginFactory3", IPluginFactory3::iid, false, false, true},
+    {"IComponent", IComponent::iid, true, false, false},
+    {"IAudioProcessor", IAudioProcessor::iid, true, false, false},
+    {"IProcessContextRequirements", IProcessContextRequirements::iid, true, false, false},
+    {"IConnectionPoint", IConnectionPoint::iid, true, true, false},
+    {"IEditController", IEditController::iid, false, true, false},
+    {"IUnitInfo", IUnitInfo::iid, false, true, false},
+    {"IEditController2", IEditController2::iid, false, false, false},
+    {"IMidiMapping", IMidiMapping::iid, false, false, false},
+    {"ChannelContext::IInfoListener", ChannelContext::IInfoListener::iid, false, false, false},
+    {"IUnitData", IUnitData::iid, false, false, false},
+    {"IProgramListData", IProgramListData::iid, false, false, false},
+    {"IAudioPresentationLatency", IAudioPresentationLatency::iid, false, false, false},
+    {"IPrefetchableSupport", IPrefetchableSupport::iid, false, false, false},
+    {"IAutomationState", IAutomationState::iid, false, false, false},
+    {"IParameterFinder", IParameterFinder::iid, false, false, false},
+    {"IEditControllerHostEditing", IEditControllerHostEditing::iid, false, false, false},
+    {"IKeyswitchController", IKeyswitchController::iid, false, false, false},
+    {"INoteExpressionController", INoteExpressionController::iid, false, false, false},
+    {"INoteExpressionPhysicalUIMapping", INoteExpressionPhysicalUIMapping::iid, false, false,
+     false},
+    {"IXmlRepresentationController", IXmlRepresentationController::iid, false, false, false},
+    {"IMidiLearn", IMidiLearn::iid, false, false, false},
+    {"IParameterFunctionName", IParameterFunctionName::iid, false, false, false},
+    {"IDependent", IDependent::iid, false, false, false},
 };
 
 // The object's reference count, read as a host can: one more and one less.
@@ -779,6 +774,49 @@ TEST(Vst3EntryTest, InterfacesKeepTheObjectsIdentity)
                  units->release();
              });
     }
+}
+
+// The module's factory answers by the same rules: Windows hosts ask it for its newer versions
+// before anything else. Whatever the path, it lists the component and the controller, with the
+// same names in its plain and its wide class information, and makes an instance only of a
+// class it lists and an interface the instance has, leaving the pointer null otherwise.
+TEST(Vst3EntryTest, FactoryKeepsItsIdentity)
+{
+    RawVst3 host;
+    IPluginFactory* again = host.module->factory();
+    EXPECT_EQ(again, host.factory); // one factory while a reference to it lives
+    again->release();
+    walk(host.factory, &Face::factory,
+         [](FUnknown* path)
+         {
+             IPluginFactory3* factory = query<IPluginFactory3>(path);
+             ASSERT_NE(factory, nullptr);
+             std::vector<std::string> categories;
+             for (int32 i = 0; i < factory->countClasses(); ++i)
+             {
+                 PClassInfo2 info{};
+                 PClassInfoW wide{};
+                 ASSERT_EQ(factory->getClassInfo2(i, &info), kResultOk);
+                 ASSERT_EQ(factory->getClassInfoUnicode(i, &wide), kResultOk);
+                 EXPECT_EQ(narrow(wide.name), info.name);
+                 EXPECT_EQ(std::memcmp(wide.cid, info.cid, sizeof(TUID)), 0);
+                 categories.push_back(info.category);
+             }
+             EXPECT_EQ(categories, (std::vector<std::string>{kVstAudioEffectClass,
+                                                             kVstComponentControllerClass}));
+
+             TUID unknown{};
+             void* made = reinterpret_cast<void*>(1);
+             EXPECT_NE(factory->createInstance(unknown, FUnknown::iid, &made), kResultOk);
+             EXPECT_EQ(made, nullptr);
+             PClassInfo controllerClass{};
+             ASSERT_EQ(factory->getClassInfo(1, &controllerClass), kResultOk);
+             made = reinterpret_cast<void*>(1);
+             EXPECT_EQ(factory->createInstance(controllerClass.cid, IComponent::iid, &made),
+                       kNoInterface);
+             EXPECT_EQ(made, nullptr);
+             factory->release();
+         });
 }
 
 // The proxies add the program change beside the parameters by the IDs the framework's wrapper
