@@ -149,46 +149,6 @@ void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int 
     ch.revLpState = lp;
 }
 
-namespace
-{
-
-// Lanes i0..i3 of the pair (a, b): 0-3 are a's lanes, 4-7 b's.
-template <int i0, int i1, int i2, int i3> StereoSample interleave(StereoSample a, StereoSample b)
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(a, b, i0, i1, i2, i3);
-#else
-    return __builtin_shuffle(a, b, StereoMask{i0, i1, i2, i3});
-#endif
-}
-
-// The 4 x 4 transpose: lane k of vector m becomes lane m of vector k.
-void transpose(StereoSample& a, StereoSample& b, StereoSample& c, StereoSample& d)
-{
-    const StereoSample lowAB = interleave<0, 4, 1, 5>(a, b);
-    const StereoSample lowCD = interleave<0, 4, 1, 5>(c, d);
-    const StereoSample highAB = interleave<2, 6, 3, 7>(a, b);
-    const StereoSample highCD = interleave<2, 6, 3, 7>(c, d);
-    a = interleave<0, 1, 4, 5>(lowAB, lowCD);
-    b = interleave<2, 3, 6, 7>(lowAB, lowCD);
-    c = interleave<0, 1, 4, 5>(highAB, highCD);
-    d = interleave<2, 3, 6, 7>(highAB, highCD);
-}
-
-StereoSample load(const float* p)
-{
-    StereoSample v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void store(float* p, StereoSample v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-} // namespace
-
 // Four combs side by side over n samples: lane k is comb k. With one input (kInputs 1) all
 // four are fed input[0] and add their outputs to out[0], comb after comb; with two, lanes 0 and
 // 2 belong to the first channel (input[0], out[0]) and lanes 1 and 3 to the second. A comb's
@@ -223,16 +183,16 @@ static void runCombs(ReverbComb* const* combs, const float* const* input, float*
         for (; j + 4 <= run; j += 4)
         {
             // Four samples of each comb's output.
-            StereoSample a = load(t0 + j);
-            StereoSample b = load(t1 + j);
-            StereoSample c = load(t2 + j);
-            StereoSample d = load(t3 + j);
+            StereoSample a = loadFour(t0 + j);
+            StereoSample b = loadFour(t1 + j);
+            StereoSample c = loadFour(t2 + j);
+            StereoSample d = loadFour(t3 + j);
             if (kInputs == 1)
-                store(out0 + i + j, (((load(out0 + i + j) + a) + b) + c) + d);
+                storeFour(out0 + i + j, (((loadFour(out0 + i + j) + a) + b) + c) + d);
             else
             {
-                store(out0 + i + j, (load(out0 + i + j) + a) + c);
-                store(out1 + i + j, (load(out1 + i + j) + b) + d);
+                storeFour(out0 + i + j, (loadFour(out0 + i + j) + a) + c);
+                storeFour(out1 + i + j, (loadFour(out1 + i + j) + b) + d);
             }
             // Now a to d are samples j to j + 3, lane k comb k.
             transpose(a, b, c, d);
@@ -241,10 +201,10 @@ static void runCombs(ReverbComb* const* combs, const float* const* input, float*
             ReverbComb::step(c, damped, inputOf(i + j + 2), feedback, damp, keep);
             ReverbComb::step(d, damped, inputOf(i + j + 3), feedback, damp, keep);
             transpose(a, b, c, d);
-            store(t0 + j, a);
-            store(t1 + j, b);
-            store(t2 + j, c);
-            store(t3 + j, d);
+            storeFour(t0 + j, a);
+            storeFour(t1 + j, b);
+            storeFour(t2 + j, c);
+            storeFour(t3 + j, d);
         }
         for (; j < run; ++j)
         {

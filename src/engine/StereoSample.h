@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Both channels' samples side by side in one vector register, so the per-channel stages run
 // the two channels with one instruction stream. Lane 0 is the left (or only) channel, lane 1
@@ -50,6 +51,43 @@ inline StereoSample upperHalf(StereoSample v)
 #else
     return __builtin_shuffle(v, StereoMask{2, 3, 2, 3});
 #endif
+}
+
+// Lanes i0..i3 of the pair (a, b): 0-3 are a's lanes, 4-7 b's.
+template <int i0, int i1, int i2, int i3> StereoSample interleave(StereoSample a, StereoSample b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, i0, i1, i2, i3);
+#else
+    return __builtin_shuffle(a, b, StereoMask{i0, i1, i2, i3});
+#endif
+}
+
+// The 4 x 4 transpose: lane k of vector m becomes lane m of vector k. Turns four samples of
+// four lines into four steps of the four lines side by side, and back.
+inline void transpose(StereoSample& a, StereoSample& b, StereoSample& c, StereoSample& d)
+{
+    const StereoSample lowAB = interleave<0, 4, 1, 5>(a, b);
+    const StereoSample lowCD = interleave<0, 4, 1, 5>(c, d);
+    const StereoSample highAB = interleave<2, 6, 3, 7>(a, b);
+    const StereoSample highCD = interleave<2, 6, 3, 7>(c, d);
+    a = interleave<0, 1, 4, 5>(lowAB, lowCD);
+    b = interleave<2, 3, 6, 7>(lowAB, lowCD);
+    c = interleave<0, 1, 4, 5>(highAB, highCD);
+    d = interleave<2, 3, 6, 7>(highAB, highCD);
+}
+
+// Four floats from memory as a vector, and back; no alignment needed.
+inline StereoSample loadFour(const float* p)
+{
+    StereoSample v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeFour(float* p, StereoSample v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
 // Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
