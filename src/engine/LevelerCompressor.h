@@ -64,64 +64,89 @@ public:
     float compressorThresholdDb() const { return thresholdDb; }
 
 private:
-    // What a sample changes, as locals over the slice: as members they would go through memory
-    // on every sample, since the slice's stores could alias them.
-    struct Running
-    {
-        float meanSquare;
-        float levelerGain;
-        float envelope;
-        float currentReduction;
-        float blockMaxReduction;
-    };
-
+    // The slice in two passes. What runs from sample to sample (the level detector, the
+    // leveler's smoothing and the compressor's envelope) goes first, in locals: as members they
+    // would go through memory on every sample, since the slice's stores could alias them. The
+    // gain computer then runs four samples to a vector with the arithmetic of one sample.
     template <bool kStereo> void run(const StageSlice& s)
     {
-        Running r = {meanSquare, levelerGain, envelope, currentReduction, blockMaxReduction};
-        for (int i = 0; i < s.length; ++i)
-            s.out[i] = step<kStereo>(r, s.in[i]);
-        meanSquare = r.meanSquare;
-        levelerGain = r.levelerGain;
-        envelope = r.envelope;
-        currentReduction = r.currentReduction;
-        blockMaxReduction = r.blockMaxReduction;
-    }
-
-    // One sample: the common gain from the louder channel; tracks the block's largest reduction.
-    template <bool kStereo> StereoSample step(Running& r, StereoSample v) const
-    {
-        float peak = std::fabs(v[0]);
-        if (kStereo)
+        const int n = s.length;
+        if (n <= 0)
+            return;
+        alignas(16) float env[kSliceLength];
+        alignas(16) float gains[kSliceLength];
+        float ms = meanSquare;
+        float lg = levelerGain;
+        float e = envelope;
+        for (int i = 0; i < n; ++i)
         {
-            const float a = std::fabs(v[1]);
-            peak = a > peak ? a : peak;
+            const StereoSample v = s.in[i];
+            float peak = std::fabs(v[0]);
+            if (kStereo)
+            {
+                const float a = std::fabs(v[1]);
+                peak = a > peak ? a : peak;
+            }
+            ms += meanSquareRate * (peak * peak - ms);
+            lg += smoothCoef * (levelerTarget - lg);
+            followEnvelope(e, peak * lg, releaseAttack);
+            env[i] = e;
+            gains[i] = lg;
         }
-        r.meanSquare += meanSquareRate * (peak * peak - r.meanSquare);
-        r.levelerGain += smoothCoef * (levelerTarget - r.levelerGain);
+        meanSquare = ms;
+        levelerGain = lg;
+        envelope = e;
 
-        const float x = peak * r.levelerGain;
-        followEnvelope(r.envelope, x, releaseAttack);
-
+        // Past n, copies of the last sample: they change neither the largest reduction nor
+        // anything that is kept.
+        const int padded = (n + 3) & ~3;
+        for (int i = n; i < padded; ++i)
+        {
+            env[i] = env[n - 1];
+            gains[i] = gains[n - 1];
+        }
         float reduction = 0.0f;
+        float largest = blockMaxReduction;
         if (ratio > 1.0001f)
         {
-            const float e = r.envelope + 1e-9f;
-            const float over = kDbPerOctave * fastlog2(e > 1e-20f ? e : 1e-20f) - thresholdDb;
-            if (over >= kKneeHalfWidthDb)
-                reduction = slope * over;
-            else if (over > -kKneeHalfWidthDb)
-                reduction = slope * ((over + kKneeHalfWidthDb) * (over + kKneeHalfWidthDb)) /
-                            (4.0f * kKneeHalfWidthDb);
+            StereoSample largestLanes = splat(largest);
+            StereoSample last = splat(0.0f);
+            for (int i = 0; i < padded; i += 4)
+            {
+                const StereoSample r = gainReduction(loadFour(env + i));
+                const StereoSample current = r + levelerCutDb;
+                largestLanes = pick(current > largestLanes, current, largestLanes);
+                const StereoSample g = loadFour(gains + i);
+                storeFour(gains + i, pick(r > 0.0f, g * fastpow2(kNegOctavesPerDb * r), g));
+                last = r;
+            }
+            reduction = last[(n - 1) & 3];
+            for (int k = 0; k < 4; ++k)
+                largest = largestLanes[k] > largest ? largestLanes[k] : largest;
         }
+        else
+        {
+            const float current = levelerCutDb;
+            largest = current > largest ? current : largest;
+        }
+        currentReduction = reduction + levelerCutDb;
+        blockMaxReduction = largest;
 
-        r.currentReduction = reduction + levelerCutDb;
-        r.blockMaxReduction =
-            r.currentReduction > r.blockMaxReduction ? r.currentReduction : r.blockMaxReduction;
+        for (int i = 0; i < n; ++i)
+            s.out[i] = s.in[i] * gains[i];
+    }
 
-        float gain = r.levelerGain;
-        if (reduction > 0.0f)
-            gain = r.levelerGain * fastpow2(kNegOctavesPerDb * reduction);
-        return v * gain;
+    // The compressor's reduction in dB for four envelope values: the soft knee spans
+    // +-kKneeHalfWidthDb round the threshold.
+    StereoSample gainReduction(StereoSample envelopes) const
+    {
+        const StereoSample e = envelopes + 1e-9f;
+        const StereoSample over =
+            kDbPerOctave * fastlog2(pick(e > 1e-20f, e, splat(1e-20f))) - thresholdDb;
+        const StereoSample knee = over + kKneeHalfWidthDb;
+        const StereoSample inKnee = slope * (knee * knee) / (4.0f * kKneeHalfWidthDb);
+        return pick(over >= kKneeHalfWidthDb, slope * over,
+                    pick(over > -kKneeHalfWidthDb, inKnee, splat(0.0f)));
     }
 
     float fs = 48000.0f;

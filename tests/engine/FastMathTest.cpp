@@ -81,3 +81,23 @@ TEST(FastMath, ReferenceBitPatterns)
     for (const Case& c : powCases)
         EXPECT_EQ(toBits(fastpow2(fromBits(c.input))), c.output) << std::hex << c.input;
 }
+
+// The compressor runs both four samples to a vector: every lane must be the scalar result bit
+// for bit, over each form's range (log2 of positive values, pow2 of values up to 0, below
+// -126 included).
+TEST(FastMath, VectorFormsMatchTheScalarBitForBit)
+{
+    const auto check = [](float a, float b, float c, float d, bool log)
+    {
+        const cdv::StereoSample x = {a, b, c, d};
+        const cdv::StereoSample y = log ? fastlog2(x) : fastpow2(x);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(toBits(y[k]), toBits(log ? fastlog2(x[k]) : fastpow2(x[k]))) << x[k];
+    };
+    for (float x = 1e-20f; x < 1e20f; x *= 1.37f)
+        check(x, x * 1.0001f, 1.0f / x, std::nextafter(x, 0.0f), true);
+    check(fromBits(1u), fromBits(0x007FFFFFu), 1.0f, 0.5f, true); // subnormals and exact powers
+    for (float p = -140.0f; p <= 0.0f; p += 0.0371f)
+        check(p, -p * 0.25f - 3.0f, std::nextafter(p, 0.0f), p * 0.5f, false);
+    check(0.0f, -0.0f, -126.0f, -1.0f, false);
+}
