@@ -149,6 +149,27 @@ using SvfOutputs = SvfOutputsOf<float>;
 using Svf = SvfOf<float>;
 using StereoSvf = SvfOf<StereoSample>;
 
+// One lane of a vector of filters as a filter of its own (a channel run alone), and its states
+// put back into the lane.
+inline Svf laneOf(const StereoSvf& f, int lane)
+{
+    Svf one;
+    one.g = f.g[lane];
+    one.k = f.k[lane];
+    one.a1 = f.a1[lane];
+    one.a2 = f.a2[lane];
+    one.a3 = f.a3[lane];
+    one.ic1 = f.ic1[lane];
+    one.ic2 = f.ic2[lane];
+    return one;
+}
+
+inline void storeLane(StereoSvf& f, int lane, const Svf& one)
+{
+    f.ic1[lane] = one.ic1;
+    f.ic2[lane] = one.ic2;
+}
+
 // One step of filters run as a pipeline across the lanes (lane i works on sample t - i of a
 // slice of n): while the pipeline fills or empties, a lane that holds no sample of the slice
 // keeps its state, so the next slice starts where the slice's last sample left it. kFull: every

@@ -185,25 +185,33 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
                                        mixTarget.delayMix, mixTarget.bypassFade};
     const StereoSample switchTargets = {1.0f, mixTarget.reverbSwitch, mixTarget.delaySwitch, 1.0f};
     const float coef = sampleSmoothCoef;
-    float energy = inputEnergy;
-    for (int i = 0; i < length; ++i)
+    // Once a step leaves every smoother where it was, they stand at their fixed point and every
+    // sample of the slice gets the same values (the usual case once a block's targets are met).
+    const StereoSample nextValues = values + coef * (valueTargets - values);
+    const StereoSample nextSwitches = switches + coef * (switchTargets - switches);
+    if (sameBits(nextValues, values) && sameBits(nextSwitches, switches))
     {
-        values += coef * (valueTargets - values);
-        switches += coef * (switchTargets - switches);
         const StereoSample mix = values * switches;
-        gain[i] = mix[0];
-        rev[i] = mix[1];
-        del[i] = mix[2];
-        bypassFade[i] = mix[3];
-        const float l = left[i];
-        energy += l * l;
-        float r = 0.0f;
-        if (right != nullptr)
+        for (int i = 0; i < length; ++i)
         {
-            r = right[i];
-            energy += r * r;
+            gain[i] = mix[0];
+            rev[i] = mix[1];
+            del[i] = mix[2];
+            bypassFade[i] = mix[3];
         }
-        x[i] = stereo(l, r);
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            values += coef * (valueTargets - values);
+            switches += coef * (switchTargets - switches);
+            const StereoSample mix = values * switches;
+            gain[i] = mix[0];
+            rev[i] = mix[1];
+            del[i] = mix[2];
+            bypassFade[i] = mix[3];
+        }
     }
     mixSmooth.outputGain = values[0];
     mixSmooth.reverbMix = values[1];
@@ -211,7 +219,25 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
     mixSmooth.bypassFade = values[3];
     mixSmooth.reverbSwitch = switches[1];
     mixSmooth.delaySwitch = switches[2];
-    inputEnergy = energy;
+
+    float inEnergy = inputEnergy;
+    if (right == nullptr)
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = left[i];
+            inEnergy += l * l;
+            x[i] = stereo(l, 0.0f);
+        }
+    else
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = left[i];
+            const float r = right[i];
+            inEnergy += l * l;
+            inEnergy += r * r;
+            x[i] = stereo(l, r);
+        }
+    inputEnergy = inEnergy;
 
     cleanup.processSlice({x, v, length, numChannels});
     const StageSlice inPlace{v, v, length, numChannels};
@@ -259,6 +285,17 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         std::memcpy(delayGain + i, &delay, sizeof delay);
         std::memcpy(keepWet + i, &keep, sizeof keep);
     }
+    // A whole vector of each kept: finite in every lane that holds a sample.
+    const auto keepFinite = [this](StereoSample y)
+    {
+        const StereoMask finite = magnitude(y) <= std::numeric_limits<float>::max();
+        if ((finite[0] & finite[1] & finite[2] & finite[3]) != 0)
+            return y;
+        nonFiniteSeen = true;
+        return pick(finite, y, splat(0.0f));
+    };
+    // In a local: the output's stores could alias the member.
+    float energy = outputEnergy;
     int first = 0;
     if (numChannels == 1)
     {
@@ -279,18 +316,44 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
             const StereoSample m = channelZero(wetReverb + i) * load(reverbGain + i) +
                                    channelZero(v + i) * load(dryGain + i) +
                                    channelZero(wetDelay + i) * load(delayGain + i);
-            StereoSample y =
-                m * load(gain + i) * load(keepWet + i) + channelZero(x + i) * load(bypassFade + i);
-            const StereoMask finite = magnitude(y) <= std::numeric_limits<float>::max();
-            if ((finite[0] & finite[1] & finite[2] & finite[3]) == 0)
-            {
-                nonFiniteSeen = true;
-                y = pick(finite, y, splat(0.0f));
-            }
+            const StereoSample y = keepFinite(m * load(gain + i) * load(keepWet + i) +
+                                              channelZero(x + i) * load(bypassFade + i));
             std::memcpy(channelData[0] + offset + i, &y, sizeof y);
             const StereoSample square = y * y;
             for (int k = 0; k < 4; ++k)
-                outputEnergy += square[k];
+                energy += square[k];
+        }
+    }
+    else
+    {
+        // Stereo: two samples to a vector, the left and right of sample i in lanes 0 and 1 and
+        // those of sample i + 1 in lanes 2 and 3, each lane with the arithmetic of the loop below;
+        // the energy still adds the samples one after another, left before right.
+        const auto bothChannels = [](const StereoSample* p)
+        {
+#if defined(__clang__)
+            return __builtin_shufflevector(p[0], p[1], 0, 1, 4, 5);
+#else
+            return __builtin_shuffle(p[0], p[1], StereoMask{0, 1, 4, 5});
+#endif
+        };
+        const auto twice = [](const float* p) { return StereoSample{p[0], p[0], p[1], p[1]}; };
+        float* const out[2] = {channelData[0] + offset, channelData[1] + offset};
+        for (; first + 2 <= length; first += 2)
+        {
+            const int i = first;
+            const StereoSample m = bothChannels(wetReverb + i) * twice(reverbGain + i) +
+                                   bothChannels(v + i) * twice(dryGain + i) +
+                                   bothChannels(wetDelay + i) * twice(delayGain + i);
+            const StereoSample y = keepFinite(m * twice(gain + i) * twice(keepWet + i) +
+                                              bothChannels(x + i) * twice(bypassFade + i));
+            out[0][i] = y[0];
+            out[1][i] = y[1];
+            out[0][i + 1] = y[2];
+            out[1][i + 1] = y[3];
+            const StereoSample square = y * y;
+            for (int k = 0; k < 4; ++k)
+                energy += square[k];
         }
     }
     for (int i = first; i < length; ++i)
@@ -306,9 +369,10 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
                 y = 0.0f;
             }
             channelData[c][offset + i] = y;
-            outputEnergy += y * y;
+            energy += y * y;
         }
     }
+    outputEnergy = energy;
 }
 
 void GuitarEngine::process(float* const* channelData, int numChannels, int numSamples,

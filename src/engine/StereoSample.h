@@ -90,6 +90,13 @@ inline void storeFour(float* p, StereoSample v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Whether every lane of a holds the very bits of the same lane of b.
+inline bool sameBits(StereoSample a, StereoSample b)
+{
+    const StereoMask same = reinterpret_cast<StereoMask>(a) == reinterpret_cast<StereoMask>(b);
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
 // Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
 // select in the floating-point domain (integer bit operations on float data cost a bypass
 // delay on the critical path).
