@@ -170,19 +170,20 @@ inline void storeLane(StereoSvf& f, int lane, const Svf& one)
     f.ic2[lane] = one.ic2;
 }
 
-// One step of filters run as a pipeline across the lanes (lane i works on sample t - i of a
-// slice of n): while the pipeline fills or empties, a lane that holds no sample of the slice
-// keeps its state, so the next slice starts where the slice's last sample left it. kFull: every
-// lane holds a sample, nothing to keep.
+// One step of filters run as a pipeline across the lanes (lane i works on sample t - lag[i] of a
+// slice of n; by default lane i lags i samples): while the pipeline fills or empties, a lane that
+// holds no sample of the slice keeps its state, so the next slice starts where the slice's last
+// sample left it. kFull: every lane holds a sample, nothing to keep.
 template <bool kFull>
-inline SvfOutputsOf<StereoSample> stepPipelined(StereoSvf& f, StereoSample x, int t, int n)
+inline SvfOutputsOf<StereoSample> stepPipelined(StereoSvf& f, StereoSample x, int t, int n,
+                                                StereoMask lag = StereoMask{0, 1, 2, 3})
 {
     if constexpr (kFull)
         return f.step(x);
     const StereoSample ic1 = f.ic1;
     const StereoSample ic2 = f.ic2;
     const SvfOutputsOf<StereoSample> o = f.step(x);
-    const StereoMask sample = t - StereoMask{0, 1, 2, 3};
+    const StereoMask sample = t - lag;
     const StereoMask holds = (sample >= 0) & (sample < n);
     f.ic1 = pick(holds, f.ic1, ic1);
     f.ic2 = pick(holds, f.ic2, ic2);

@@ -330,13 +330,7 @@ void GuitarEngine::processSlice(float* const* channelData, int numChannels, int 
         // those of sample i + 1 in lanes 2 and 3, each lane with the arithmetic of the loop below;
         // the energy still adds the samples one after another, left before right.
         const auto bothChannels = [](const StereoSample* p)
-        {
-#if defined(__clang__)
-            return __builtin_shufflevector(p[0], p[1], 0, 1, 4, 5);
-#else
-            return __builtin_shuffle(p[0], p[1], StereoMask{0, 1, 4, 5});
-#endif
-        };
+        { return interleave<0, 1, 4, 5>(p[0], p[1]); };
         const auto twice = [](const float* p) { return StereoSample{p[0], p[0], p[1], p[1]}; };
         float* const out[2] = {channelData[0] + offset, channelData[1] + offset};
         for (; first + 2 <= length; first += 2)

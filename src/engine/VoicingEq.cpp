@@ -65,9 +65,6 @@ void VoicingEq::setVoicing(const VoicingRow& voicing)
         for (int i = 0; i < kBells; ++i)
             f.setLaneCoefficients(i + 1, bellG[i], bellK[i]);
     }
-    byFilter[0].setCoefficients(highPassG, kHighPassDamping);
-    for (int i = 0; i < kBells; ++i)
-        byFilter[i + 1].setCoefficients(bellG[i], bellK[i]);
     ch.lowShelf.setCoefficient(lowShelfC);
     ch.highShelf.setCoefficient(highShelfC);
     // As the plain filters compute it: -k times the band, (gain - 1) k times the band.
@@ -75,6 +72,16 @@ void VoicingEq::setVoicing(const VoicingRow& voicing)
     bandMix[0] = -k[0];
     for (int i = 0; i < kBells; ++i)
         bandMix[i + 1] = (bellLinear[i] - 1.0f) * k[i + 1];
+    // The same filters two to a vector, each for both channels, for the stereo run: filter j in
+    // lanes 2 (j % 2) and 2 (j % 2) + 1 of pair j / 2.
+    for (int j = 0; j <= kBells; ++j)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int lane = 2 * (j % 2) + c;
+            pairs[j / 2].setLaneCoefficients(lane, j == 0 ? highPassG : bellG[j - 1],
+                                             j == 0 ? kHighPassDamping : bellK[j - 1]);
+            pairMix[j / 2][lane] = bandMix[j];
+        }
 }
 
 } // namespace cdv

@@ -57,35 +57,88 @@ public:
     }
 
 private:
-    // Both channels side by side: the filters' states moved from the channels' vectors into one
-    // vector per filter for the slice, and back.
-    void runStereo(const StereoSample* in, StereoSample* out, int n)
+    // Both channels as a pipeline of two vectors, each holding two filters of the cascade for
+    // the left and right channel (lanes 0 and 1, then 2 and 3): the first the high-pass on sample
+    // t and the first bell on t - 1, the second the second bell on t - 2 and the third on t - 3.
+    // The low shelf sits between the high-pass and the first bell, the high shelf after the
+    // third bell. The filters' states move from the channels' vectors into the pairs for the
+    // slice, and back.
+    [[gnu::noinline]] void runStereo(const StereoSample* in, StereoSample* out, int n)
     {
-        StereoSvf f[kBells + 1];
-        for (int i = 0; i <= kBells; ++i)
+        constexpr int last = 3;
+        constexpr StereoMask kFirstLags = {0, 0, 1, 1};
+        constexpr StereoMask kSecondLags = {2, 2, 3, 3};
+        constexpr StereoMask kPairHighPass = {-1, -1, 0, 0};
+        const StereoSvf* const ch = state.filters;
+        StereoSvf first = pairs[0];
+        StereoSvf second = pairs[1];
+        first.ic1 = StereoSample{ch[0].ic1[0], ch[1].ic1[0], ch[0].ic1[1], ch[1].ic1[1]};
+        first.ic2 = StereoSample{ch[0].ic2[0], ch[1].ic2[0], ch[0].ic2[1], ch[1].ic2[1]};
+        second.ic1 = StereoSample{ch[0].ic1[2], ch[1].ic1[2], ch[0].ic1[3], ch[1].ic1[3]};
+        second.ic2 = StereoSample{ch[0].ic2[2], ch[1].ic2[2], ch[0].ic2[3], ch[1].ic2[3]};
+        const StereoSample firstMix = pairMix[0];
+        const StereoSample secondMix = pairMix[1];
+        // The shelves' states in lanes 0 and 1; the other lanes are scratch.
+        StereoSample lowShelf = state.lowShelf.s;
+        StereoSample highShelf = state.highShelf.s;
+        const StereoSample lowCoef = state.lowShelf.c;
+        const StereoSample highCoef = state.highShelf.c;
+        const float lowGain = lowShelfLinear;
+        const float highGain = highShelfLinear;
+        StereoSample firstOut = splat(0.0f);
+        StereoSample secondOut = splat(0.0f);
+        // One step; kFull: every lane holds a sample (last <= t < n), so nothing is masked.
+        const auto step = [&](int t, auto fullTag)
         {
-            f[i] = byFilter[i];
-            f[i].ic1 = stereo(state.filters[0].ic1[i], state.filters[1].ic1[i]);
-            f[i].ic2 = stereo(state.filters[0].ic2[i], state.filters[1].ic2[i]);
-        }
-        StereoOnePole lowShelf = state.lowShelf;
-        StereoOnePole highShelf = state.highShelf;
-        for (int j = 0; j < n; ++j)
-        {
-            StereoSample x = f[0].step(in[j]).high;
-            x = lowShelf.lowShelf(x, lowShelfLinear);
-            for (int i = 0; i < kBells; ++i)
-                x = f[i + 1].bell(x, bellLinear[i]);
-            out[j] = highShelf.highShelf(x, highShelfLinear);
-        }
-        for (int i = 0; i <= kBells; ++i)
-            for (int c = 0; c < 2; ++c)
+            constexpr bool kFull = decltype(fullTag)::value;
+            // The low shelf takes what the high-pass left of sample t - 1.
+            StereoSample shelved = firstOut;
+            if (kFull || (t >= 1 && t <= n))
             {
-                state.filters[c].ic1[i] = f[i].ic1[c];
-                state.filters[c].ic2[i] = f[i].ic2[c];
+                const StereoSample h = firstOut;
+                onePoleStep(lowShelf, lowCoef, h);
+                shelved = h + (lowGain - 1.0f) * lowShelf;
             }
-        state.lowShelf = lowShelf;
-        state.highShelf = highShelf;
+            const StereoSample x =
+                interleave<0, 1, 4, 5>(kFull || t < n ? in[t] : splat(0.0f), shelved);
+            const StereoSample y = interleave<2, 3, 4, 5>(firstOut, secondOut);
+            const SvfOutputsOf<StereoSample> o = stepPipelined<kFull>(first, x, t, n, kFirstLags);
+            const SvfOutputsOf<StereoSample> p = stepPipelined<kFull>(second, y, t, n, kSecondLags);
+            // High-pass: x - k band - low; bell: x + (gain - 1) k band.
+            const StereoSample a = x + firstMix * o.band;
+            firstOut = pick(kPairHighPass, a - o.low, a);
+            secondOut = y + secondMix * p.band;
+            if (kFull || t >= last)
+            {
+                const StereoSample b = upperHalf(secondOut);
+                onePoleStep(highShelf, highCoef, b);
+                out[t - last] =
+                    interleave<0, 1, 4, 5>(b + (highGain - 1.0f) * (b - highShelf), splat(0.0f));
+            }
+        };
+        // Filling, every lane busy, emptying.
+        using Full = std::integral_constant<bool, true>;
+        using Partial = std::integral_constant<bool, false>;
+        int t = 0;
+        for (; t < last && t < n; ++t)
+            step(t, Partial{});
+        for (; t < n; ++t)
+            step(t, Full{});
+        for (; t < n + last; ++t)
+            step(t, Partial{});
+        for (int c = 0; c < 2; ++c)
+        {
+            state.filters[c].ic1[0] = first.ic1[c];
+            state.filters[c].ic2[0] = first.ic2[c];
+            state.filters[c].ic1[1] = first.ic1[c + 2];
+            state.filters[c].ic2[1] = first.ic2[c + 2];
+            state.filters[c].ic1[2] = second.ic1[c];
+            state.filters[c].ic2[2] = second.ic2[c];
+            state.filters[c].ic1[3] = second.ic1[c + 2];
+            state.filters[c].ic2[3] = second.ic2[c + 2];
+            state.lowShelf.s[c] = lowShelf[c];
+            state.highShelf.s[c] = highShelf[c];
+        }
     }
 
     // One channel, its high-pass and bells as a pipeline across the lanes. The pipeline fills
@@ -147,9 +200,11 @@ private:
     float bellLinear[kBells] = {1.0f, 1.0f, 1.0f};
     // What each lane adds of its band: -k for the high-pass, (gain - 1) k for a bell.
     StereoSample bandMix = splat(0.0f);
-    // The coefficients once more, one filter per vector (the high-pass, then the bells), both
-    // channels alike, for the stereo run.
-    StereoSvf byFilter[kBells + 1];
+    // The coefficients once more for the stereo run, two filters per vector, each for both
+    // channels: the high-pass and the first bell, then the second and the third bell; and what
+    // each lane adds of its band.
+    StereoSvf pairs[2];
+    StereoSample pairMix[2] = {splat(0.0f), splat(0.0f)};
 };
 
 } // namespace cdv
