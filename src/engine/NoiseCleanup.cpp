@@ -167,6 +167,18 @@ void NoiseCleanup::refreshCaches(const ControlContext& ctx)
     }
 }
 
+float NoiseCleanup::expanderGain(float ratio, float exponent, int band) const
+{
+    const float floorGain = bandFloorGain[band];
+    // Below the threshold (ratio < 1) with an exponent of at least 2, ratio^exponent is at most
+    // ratio^2, which the double square gives exactly; the power, within far less than a part in
+    // a million of the true value, then stays below the floor, where the gain rests anyway.
+    const double square = static_cast<double>(ratio) * static_cast<double>(ratio);
+    if (exponent >= 2.0f && square < 0.999999 * static_cast<double>(floorGain))
+        return floorGain;
+    return std::max(floorGain, portable::pow(ratio, exponent));
+}
+
 float NoiseCleanup::trackFloors(int numChannels, float n)
 {
     const NoiseFloorTick& tick = floorTick;
@@ -192,9 +204,7 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
             const float level = bandLevel(c, l);
             ch.threshold[c][l / 4][l % 4] = threshold;
             ch.targetGain[c][l / 4][l % 4] =
-                level >= threshold
-                    ? 1.0f
-                    : std::max(bandFloorGain[l], portable::pow(level / threshold, exponent));
+                level >= threshold ? 1.0f : expanderGain(level / threshold, exponent, l);
         }
     }
     return largest;

@@ -290,6 +290,9 @@ private:
     // Noise floors, gate thresholds, activity and each band's target gain, per channel;
     // returns the largest activity.
     float trackFloors(int numChannels, float n);
+    // A band's expander gain below its threshold: the level over the threshold to the power,
+    // never below the band's floor.
+    float expanderGain(float ratio, float exponent, int band) const;
     // Picks 50 or 60 Hz mains and retunes the notches when the choice changes.
     void detectMains(float rate);
     // How sure the stage is that hum is present.
