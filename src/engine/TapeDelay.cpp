@@ -98,36 +98,47 @@ bool TapeDelay::processMono(const StageSlice& s)
     const float glide = delayTimeSmoothCoef;
     const int n = s.length;
 
-    // The delay of every sample: the glide toward the target plus wow and flutter.
+    // The delay of every sample: the glide toward the target plus wow and flutter. What runs
+    // from sample to sample first: the oscillators' phases and the glide. A line without a time
+    // yet starts at its target; from there the glide stays between its time and its target,
+    // both well above a sample.
     StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
     const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
-    float time = line.delayTime;
-    alignas(16) float delay[kSliceLength];
+    float time = start;
+    const int padded = (n + 3) & ~3;
+    StereoSample phases[kSliceLength];
+    alignas(16) float times[kSliceLength];
     for (int i = 0; i < n; ++i)
     {
         wow = wrapPhase(wow + wowStep);
-        const StereoSample sine = parabolicSine(wow);
-        const float shift = depth * (-0.8f * sine[0] - 0.2f * sine[1]);
-        time = time < 1.0f ? target : time;
+        phases[i] = wow;
         onePoleStep(time, glide, target);
-        float d = time + shift;
-        d = d > longest ? longest : d;
-        d = d < 1.0f ? 1.0f : d;
-        delay[i] = d;
+        times[i] = time;
     }
     wowPhase[0] = wow[0];
     wowPhase[1] = wow[1];
     line.delayTime = time;
-
-    // The reads, four samples to a vector: sample i reads at write index written + i, as
-    // readCubic does on one sample.
-    const int padded = (n + 3) & ~3;
+    // Past n: a delay of one sample, which reads inside the line and is never used.
     for (int i = n; i < padded; ++i)
-        delay[i] = 1.0f;
+    {
+        phases[i] = splat(0.0f);
+        times[i] = 1.0f;
+    }
+
+    // The rest four samples to a vector: the wow's shift, the delay's limits and the reads.
+    // Sample i reads at write index written + i, as readCubic does on one sample.
     alignas(16) float echo[kSliceLength];
     for (int i = 0; i < padded; i += 4)
     {
-        const StereoSample d = loadFour(delay + i);
+        // The wow oscillator of the four samples in one vector, the flutter in another.
+        const StereoSample lowAB = interleave<0, 4, 1, 5>(phases[i], phases[i + 1]);
+        const StereoSample lowCD = interleave<0, 4, 1, 5>(phases[i + 2], phases[i + 3]);
+        const StereoSample slow = parabolicSine(interleave<0, 1, 4, 5>(lowAB, lowCD));
+        const StereoSample fast = parabolicSine(interleave<2, 3, 6, 7>(lowAB, lowCD));
+        const StereoSample shift = depth * (-0.8f * slow - 0.2f * fast);
+        StereoSample d = loadFour(times + i) + shift;
+        d = pick(d > longest, splat(longest), d);
+        d = pick(d < 1.0f, splat(1.0f), d);
         const StereoMask whole = __builtin_convertvector(d, StereoMask);
         const StereoSample fraction = d - __builtin_convertvector(whole, StereoSample);
         const StereoMask base = written + i + StereoMask{0, 1, 2, 3} - whole;
