@@ -102,15 +102,20 @@ void SpatialReverb::feedCombs(ReverbNetwork& ch, const float* x, float* in, int 
     float y[kSliceLength];
     if (whole + 3 + kSliceLength < mask)
     {
-        for (int i = 0; i < n; ++i)
-            line[(written + i) & mask] = x[i];
+        // The writes and the window's copy in one or two runs each, split where the line wraps.
+        const int untilWrap = std::min(n, mask + 1 - written);
+        std::memcpy(line + written, x, sizeof(float) * static_cast<size_t>(untilWrap));
+        std::memcpy(line, x + untilWrap, sizeof(float) * static_cast<size_t>(n - untilWrap));
         // Read after the write: the newest tap is this very sample, so d = 1 is one sample late.
         // Tap k of sample i is window[i + 3 - k].
-        const int start = written + 1 - whole - 3;
+        const int start = (written + 1 - whole - 3) & mask;
         const int padded = (n + 3) & ~3;
+        const int length = padded + 3;
         float window[kSliceLength + 3];
-        for (int m = 0; m < padded + 3; ++m)
-            window[m] = line[(start + m) & mask];
+        const int beforeWrap = std::min(length, mask + 1 - start);
+        std::memcpy(window, line + start, sizeof(float) * static_cast<size_t>(beforeWrap));
+        std::memcpy(window + beforeWrap, line,
+                    sizeof(float) * static_cast<size_t>(length - beforeWrap));
         const StereoSample fraction = splat(d - static_cast<float>(whole));
         for (int i = 0; i < padded; i += 4)
         {
