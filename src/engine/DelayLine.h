@@ -62,4 +62,31 @@ inline StereoSample readCubic(const float* const* lines, int mask, const int* w,
     return catmullRom(tap(0), tap(1), tap(2), tap(3), d - whole);
 }
 
+// Four fractional reads of one masked line at once, lane j its own read: base[j] is the write
+// index minus trunc(delay) (unmasked), fraction[j] the rest of the delay. A read's four taps are
+// neighbours in the line, oldest first from base - 3: unless they wrap, one load each, and a
+// transpose sorts them by tap; where they wrap, tap by tap.
+inline StereoSample readCubicFour(const float* line, int mask, StereoMask base,
+                                  StereoSample fraction)
+{
+    const StereoMask oldest = (base - 3) & mask;
+    const StereoMask wraps = oldest > mask - 3;
+    StereoSample taps[4];
+    if ((wraps[0] | wraps[1] | wraps[2] | wraps[3]) == 0)
+    {
+        taps[3] = loadFour(line + oldest[0]);
+        taps[2] = loadFour(line + oldest[1]);
+        taps[1] = loadFour(line + oldest[2]);
+        taps[0] = loadFour(line + oldest[3]);
+        transpose(taps[3], taps[2], taps[1], taps[0]);
+    }
+    else
+        for (int k = 0; k < 4; ++k)
+        {
+            const StereoMask at = (base - k) & mask;
+            taps[k] = StereoSample{line[at[0]], line[at[1]], line[at[2]], line[at[3]]};
+        }
+    return catmullRom(taps[0], taps[1], taps[2], taps[3], fraction);
+}
+
 } // namespace cdv

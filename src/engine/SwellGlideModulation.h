@@ -309,20 +309,12 @@ private:
         writeSlice();
         for (int i = 0; i < padded; i += 4)
         {
-            StereoSample d;
-            std::memcpy(&d, delay + i, sizeof d);
+            const StereoSample d = loadFour(delay + i);
             const StereoMask whole = __builtin_convertvector(d, StereoMask);
             // Each sample reads after its own write: its write index is one past it.
             const StereoMask base = (written + i + 1) + StereoMask{0, 1, 2, 3} - whole;
-            StereoSample taps[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                const StereoMask at = (base - k) & mask;
-                taps[k] = StereoSample{line[at[0]], line[at[1]], line[at[2]], line[at[3]]};
-            }
-            const StereoSample r = catmullRom(taps[0], taps[1], taps[2], taps[3],
-                                              d - __builtin_convertvector(whole, StereoSample));
-            std::memcpy(wet1 + i, &r, sizeof r);
+            storeFour(wet1 + i, readCubicFour(line, mask, base,
+                                              d - __builtin_convertvector(whole, StereoSample)));
         }
     }
     else
