@@ -102,18 +102,31 @@ bool TapeDelay::processMono(const StageSlice& s)
     // from sample to sample first: the oscillators' phases and the glide. A line without a time
     // yet starts at its target; from there the glide stays between its time and its target,
     // both well above a sample.
-    StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
+    const StereoSample firstPhase = stereo(wowPhase[0], wowPhase[1]);
     const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
+    StereoSample wow = firstPhase;
     float time = start;
     const int padded = (n + 3) & ~3;
     StereoSample phases[kSliceLength];
     alignas(16) float times[kSliceLength];
     for (int i = 0; i < n; ++i)
     {
-        wow = wrapPhase(wow + wowStep);
+        wow += wowStep;
         phases[i] = wow;
         onePoleStep(time, glide, target);
         times[i] = time;
+    }
+    // The phases only grow, so when none has reached a cycle by the slice's end none needed a
+    // wrap on the way; otherwise they run again, wrapped at every step.
+    const StereoMask unwrapped = (firstPhase >= 0.0f) & (wowStep >= 0.0f) & (wow < 1.0f);
+    if ((unwrapped[0] & unwrapped[1] & unwrapped[2] & unwrapped[3]) == 0)
+    {
+        wow = firstPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            wow = wrapPhase(wow + wowStep);
+            phases[i] = wow;
+        }
     }
     wowPhase[0] = wow[0];
     wowPhase[1] = wow[1];
