@@ -159,7 +159,8 @@ void GuitarEngine::controlTick(int numChannels)
     delayWasActive = delayActive;
 }
 
-void GuitarEngine::processSlice(float* const* channelData, int numChannels, int offset, int length)
+template <int numChannels>
+void GuitarEngine::processSlice(float* const* channelData, int offset, int length)
 {
     // Each stage runs over the whole slice before the next, through the one slice call. The two
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
@@ -427,7 +428,13 @@ void GuitarEngine::process(float* const* channelData, int numChannels, int numSa
         }
         const int length = std::min(controlCountdown, numSamples - n);
         controlCountdown -= length;
-        processSlice(channelData, numChannels, n, length);
+        // One width per instance of the slice: each stage's choice between its mono and stereo
+        // run is settled when the frame is compiled, and each width's loops get the registers
+        // to themselves.
+        if (numChannels == 2)
+            processSlice<2>(channelData, n, length);
+        else
+            processSlice<1>(channelData, n, length);
         n += length;
     }
 

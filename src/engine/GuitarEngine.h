@@ -73,8 +73,9 @@ private:
     void setVoicing();
     void controlTick(int numChannels);
     void loadVoicing(int preset);
-    // Runs the samples [offset, offset + length) that fall between two control ticks.
-    void processSlice(float* const* channelData, int numChannels, int offset, int length);
+    // Runs the samples [offset, offset + length) of numChannels (1 or 2) channels that fall
+    // between two control ticks.
+    template <int numChannels> void processSlice(float* const* channelData, int offset, int length);
 
     float sampleRate = 48000.0f;
 

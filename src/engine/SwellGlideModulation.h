@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace cdv
@@ -95,12 +96,32 @@ private:
     // Inlined into the slice loop: as a call per sample it costs about 1 % of the chain.
     [[gnu::always_inline]] void run(const StageSlice& s)
     {
+        if (swellAndGlideAtRest())
+            run<true>(s);
+        else
+            run<false>(s);
+    }
+
+    template <bool kLean> [[gnu::always_inline]] void run(const StageSlice& s)
+    {
         for (int i = 0; i < s.length; ++i)
         {
-            s.out[i] = step(s.in[i], advancePhases());
+            s.out[i] = step<kLean>(s.in[i], advancePhases());
             envelopes.fast[i] = state.fastEnv;
             envelopes.slow[i] = state.slowEnv;
         }
+    }
+
+    // Swell and glide switched off and settled: the swell gain recovered and the glide at
+    // exactly zero in every lane, so a sample changes neither and only the envelopes and the
+    // attack hold move (kLean in swellAndGlide).
+    bool swellAndGlideAtRest() const
+    {
+        const State& ch = state;
+        const StereoMask recovered = ch.swellGain >= 0.9999f;
+        return !swellOn && !(glideJump > 0.5f) &&
+               (recovered[0] & recovered[1] & recovered[2] & recovered[3]) != 0 &&
+               sameBits(ch.glideTarget, splat(0.0f)) && sameBits(ch.glideSmoothed, splat(0.0f));
     }
 
     // Mono in passes: what goes into the line never depends on what comes out of it, so the
@@ -109,8 +130,31 @@ private:
     // written (when no read reaches the slice's own writes round the line), then the output.
     void runMono(const StageSlice& s);
 
+    // The first pass of runMono: the envelopes, swell and glide and the oscillators' phases of
+    // every sample; the swelled samples go to out and dry, each one's glide to glide.
+    template <bool kLean>
+    [[gnu::always_inline]] void firstMonoPass(const StageSlice& s, float* dryOut, float* first,
+                                              float* second, float* glide)
+    {
+        State& ch = state;
+        for (int i = 0; i < s.length; ++i)
+        {
+            const StereoSample v = swellAndGlide<kLean>(s.in[i]);
+            s.out[i] = v;
+            dryOut[i] = v[0];
+            glide[i] = ch.glideSmoothed[0];
+            envelopes.fast[i] = ch.fastEnv;
+            envelopes.slow[i] = ch.slowEnv;
+            const Phases at = advancePhases();
+            first[i] = at.first;
+            second[i] = at.second;
+        }
+    }
+
     // The envelopes, the attacks, swell and glide of one sample; returns the swelled sample.
-    [[gnu::always_inline]] StereoSample swellAndGlide(StereoSample v)
+    // kLean: swell and glide at rest (swellAndGlideAtRest), so only the envelopes and the
+    // attack hold run.
+    template <bool kLean> [[gnu::always_inline]] StereoSample swellAndGlide(StereoSample v)
     {
         State& ch = state;
         const StereoSample rectified = magnitude(v);
@@ -123,6 +167,8 @@ private:
             ~holding & (ch.fastEnv > 2.0f * ch.slowEnv) & (ch.fastEnv > 1.5f * gateThreshold);
         ch.holdCounter =
             pick(holding, ch.holdCounter - 1, pick(attack, holdLengths, ch.holdCounter));
+        if constexpr (kLean)
+            return v;
         if (swellOn)
             ch.swellGain = pick(attack, splat(swellDuck), ch.swellGain);
         if (glideJump > 0.5f)
@@ -160,10 +206,10 @@ private:
         return pick(delay < 1.0f, splat(1.0f), pick(delay > longest, splat(longest), delay));
     }
 
-    [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
+    template <bool kLean> [[gnu::always_inline]] StereoSample step(StereoSample v, Phases at)
     {
         State& ch = state;
-        v = swellAndGlide(v);
+        v = swellAndGlide<kLean>(v);
 
         // Written every sample, so a voicing that turns modulation on finds a filled line.
         const size_t write = static_cast<size_t>(ch.writeIndex);
@@ -251,18 +297,10 @@ private:
     float glide[kSliceLength];
     for (int i = n; i < padded; ++i)
         first[i] = second[i] = glide[i] = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const StereoSample v = swellAndGlide(s.in[i]);
-        s.out[i] = v;
-        dry1[i] = v[0];
-        glide[i] = ch.glideSmoothed[0];
-        envelopes.fast[i] = ch.fastEnv;
-        envelopes.slow[i] = ch.slowEnv;
-        const Phases at = advancePhases();
-        first[i] = at.first;
-        second[i] = at.second;
-    }
+    if (swellAndGlideAtRest())
+        firstMonoPass<true>(s, dry1, first, second, glide);
+    else
+        firstMonoPass<false>(s, dry1, first, second, glide);
 
     const int written = ch.writeIndex;
     const int mask = ch.mask;
