@@ -79,6 +79,47 @@ void TapeDelay::controlTick(const ControlContext& ctx)
     wowDepth = v[VoicingColumn::wowMs] * 0.001f * ctx.fs;
 }
 
+template <typename EachSample> void TapeDelay::wowShifts(float* shift, int n, EachSample&& each)
+{
+    const StereoSample firstPhase = stereo(wowPhase[0], wowPhase[1]);
+    const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
+    StereoSample wow = firstPhase;
+    StereoSample phases[kSliceLength];
+    for (int i = 0; i < n; ++i)
+    {
+        wow += wowStep;
+        phases[i] = wow;
+        each(i);
+    }
+    // The phases only grow, so when none has reached a cycle by the slice's end none needed a
+    // wrap on the way; otherwise they run again, wrapped at every step.
+    const StereoMask unwrapped = (firstPhase >= 0.0f) & (wowStep >= 0.0f) & (wow < 1.0f);
+    if ((unwrapped[0] & unwrapped[1] & unwrapped[2] & unwrapped[3]) == 0)
+    {
+        wow = firstPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            wow = wrapPhase(wow + wowStep);
+            phases[i] = wow;
+        }
+    }
+    wowPhase[0] = wow[0];
+    wowPhase[1] = wow[1];
+    const int padded = (n + 3) & ~3;
+    for (int i = n; i < padded; ++i)
+        phases[i] = splat(0.0f);
+    // Four samples to a vector: the wow oscillator in one, the flutter in another.
+    const float depth = wowDepth;
+    for (int i = 0; i < padded; i += 4)
+    {
+        const StereoSample lowAB = interleave<0, 4, 1, 5>(phases[i], phases[i + 1]);
+        const StereoSample lowCD = interleave<0, 4, 1, 5>(phases[i + 2], phases[i + 3]);
+        const StereoSample slow = parabolicSine(interleave<0, 1, 4, 5>(lowAB, lowCD));
+        const StereoSample fast = parabolicSine(interleave<2, 3, 6, 7>(lowAB, lowCD));
+        storeFour(shift + i, depth * (-0.8f * slow - 0.2f * fast));
+    }
+}
+
 bool TapeDelay::processMono(const StageSlice& s)
 {
     TapeDelayLine& line = lines[0];
@@ -98,58 +139,30 @@ bool TapeDelay::processMono(const StageSlice& s)
     const float glide = delayTimeSmoothCoef;
     const int n = s.length;
 
-    // The delay of every sample: the glide toward the target plus wow and flutter. What runs
-    // from sample to sample first: the oscillators' phases and the glide. A line without a time
-    // yet starts at its target; from there the glide stays between its time and its target,
-    // both well above a sample.
-    const StereoSample firstPhase = stereo(wowPhase[0], wowPhase[1]);
-    const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
-    StereoSample wow = firstPhase;
+    // The delay of every sample: the glide toward the target plus wow and flutter. The glide
+    // runs from sample to sample; a line without a time yet starts at its target, and from
+    // there the glide stays between its time and its target, both well above a sample.
     float time = start;
-    const int padded = (n + 3) & ~3;
-    StereoSample phases[kSliceLength];
     alignas(16) float times[kSliceLength];
-    for (int i = 0; i < n; ++i)
-    {
-        wow += wowStep;
-        phases[i] = wow;
-        onePoleStep(time, glide, target);
-        times[i] = time;
-    }
-    // The phases only grow, so when none has reached a cycle by the slice's end none needed a
-    // wrap on the way; otherwise they run again, wrapped at every step.
-    const StereoMask unwrapped = (firstPhase >= 0.0f) & (wowStep >= 0.0f) & (wow < 1.0f);
-    if ((unwrapped[0] & unwrapped[1] & unwrapped[2] & unwrapped[3]) == 0)
-    {
-        wow = firstPhase;
-        for (int i = 0; i < n; ++i)
-        {
-            wow = wrapPhase(wow + wowStep);
-            phases[i] = wow;
-        }
-    }
-    wowPhase[0] = wow[0];
-    wowPhase[1] = wow[1];
+    alignas(16) float shift[kSliceLength];
+    wowShifts(shift, n,
+              [&](int i)
+              {
+                  onePoleStep(time, glide, target);
+                  times[i] = time;
+              });
     line.delayTime = time;
+    const int padded = (n + 3) & ~3;
     // Past n: a delay of one sample, which reads inside the line and is never used.
     for (int i = n; i < padded; ++i)
-    {
-        phases[i] = splat(0.0f);
         times[i] = 1.0f;
-    }
 
-    // The rest four samples to a vector: the wow's shift, the delay's limits and the reads.
-    // Sample i reads at write index written + i, as readCubic does on one sample.
+    // The rest four samples to a vector: the delay's limits and the reads. Sample i reads at
+    // write index written + i, as readCubic does on one sample.
     alignas(16) float echo[kSliceLength];
     for (int i = 0; i < padded; i += 4)
     {
-        // The wow oscillator of the four samples in one vector, the flutter in another.
-        const StereoSample lowAB = interleave<0, 4, 1, 5>(phases[i], phases[i + 1]);
-        const StereoSample lowCD = interleave<0, 4, 1, 5>(phases[i + 2], phases[i + 3]);
-        const StereoSample slow = parabolicSine(interleave<0, 1, 4, 5>(lowAB, lowCD));
-        const StereoSample fast = parabolicSine(interleave<2, 3, 6, 7>(lowAB, lowCD));
-        const StereoSample shift = depth * (-0.8f * slow - 0.2f * fast);
-        StereoSample d = loadFour(times + i) + shift;
+        StereoSample d = loadFour(times + i) + loadFour(shift + i);
         d = pick(d > longest, splat(longest), d);
         d = pick(d < 1.0f, splat(1.0f), d);
         const StereoMask whole = __builtin_convertvector(d, StereoMask);
@@ -243,11 +256,7 @@ void TapeDelay::processSlice(const StageSlice& s)
     const float cross = pingPongMix;
     const float drive = tapeDrive;
     const float feedbackGain = echoFeedback;
-    const float depth = wowDepth;
     const float glide = delayTimeSmoothCoef;
-    // The wow and flutter oscillators side by side.
-    StereoSample wow = stereo(wowPhase[0], wowPhase[1]);
-    const StereoSample wowStep = stereo(wowIncrement[0], wowIncrement[1]);
     StereoSample time = stereo(left.delayTime, right.delayTime);
     StereoSample lp = stereo(left.delayLpState, right.delayLpState);
     StereoSample hp = stereo(left.delayHpState, right.delayHpState);
@@ -256,11 +265,11 @@ void TapeDelay::processSlice(const StageSlice& s)
     // With one channel the second lane of the input is nobody's: the second line gets silence.
     const StereoMask fed = s.numChannels > 1 ? StereoMask{-1, -1, 0, 0} : StereoMask{-1, 0, 0, 0};
     const int n = s.length;
+    alignas(16) float shifts[kSliceLength];
+    wowShifts(shifts, n, [](int) {});
     for (int i = 0; i < n; ++i)
     {
-        wow = wrapPhase(wow + wowStep);
-        const StereoSample sine = parabolicSine(wow);
-        const float shift = depth * (-0.8f * sine[0] - 0.2f * sine[1]);
+        const float shift = shifts[i];
 
         // A line without a time yet starts at its target, without a glide.
         time = pick(time < 1.0f, target, time);
@@ -286,8 +295,6 @@ void TapeDelay::processSlice(const StageSlice& s)
         s.out[i] = echo;
     }
 
-    wowPhase[0] = wow[0];
-    wowPhase[1] = wow[1];
     left.delayWrite = write[0];
     right.delayWrite = write[1];
     left.delayTime = time[0];

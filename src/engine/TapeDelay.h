@@ -79,6 +79,10 @@ private:
     // The slice with one channel: the first line alone, the second keeps its state. Declines
     // (and touches nothing) when an echo could be shorter than a slice.
     bool processMono(const StageSlice& s);
+    // The wow and flutter's shift of the delay for n samples (and zero phases' up to a multiple
+    // of four); moves the oscillators on by n samples. each(i) runs with the oscillators' step
+    // of sample i, for what else runs from sample to sample.
+    template <typename EachSample> void wowShifts(float* shift, int n, EachSample&& each);
 
     TapeDelayLine lines[2];
     float fs = 48000.0f;
