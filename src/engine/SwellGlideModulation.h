@@ -83,13 +83,36 @@ public:
     static constexpr StereoSample kPairIndex = {0.0f, 1.0f, 0.0f, 1.0f};
 
 private:
-    // Advances the two oscillators once per sample, before the channels run; returns the new
-    // phases.
-    Phases advancePhases()
+    // Advances the two oscillators over the slice's n samples, before the channels run: the
+    // phases of sample i into first[i] and second[i]. The phases only grow: while neither
+    // reaches a cycle within the slice the wrap has nothing to do and the plain sums are the
+    // same bit for bit; when one does, the slice runs again with the wrap.
+    void advancePhases(int n, float* first, float* second)
     {
-        phase1 = wrapPhase(phase1 + phaseStep1);
-        phase2 = wrapPhase(phase2 + phaseStep2);
-        return {phase1, phase2};
+        float p1 = phase1;
+        float p2 = phase2;
+        for (int i = 0; i < n; ++i)
+        {
+            p1 += phaseStep1;
+            p2 += phaseStep2;
+            first[i] = p1;
+            second[i] = p2;
+        }
+        if (!(p1 < 1.0f && p2 < 1.0f && phase1 >= 0.0f && phase2 >= 0.0f && phaseStep1 >= 0.0f &&
+              phaseStep2 >= 0.0f))
+        {
+            p1 = phase1;
+            p2 = phase2;
+            for (int i = 0; i < n; ++i)
+            {
+                p1 = wrapPhase(p1 + phaseStep1);
+                p2 = wrapPhase(p2 + phaseStep2);
+                first[i] = p1;
+                second[i] = p2;
+            }
+        }
+        phase1 = p1;
+        phase2 = p2;
     }
 
     // One sample; at carries the oscillators' phases of the sample.
@@ -104,9 +127,12 @@ private:
 
     template <bool kLean> [[gnu::always_inline]] void run(const StageSlice& s)
     {
+        float first[kSliceLength];
+        float second[kSliceLength];
+        advancePhases(s.length, first, second);
         for (int i = 0; i < s.length; ++i)
         {
-            s.out[i] = step<kLean>(s.in[i], advancePhases());
+            s.out[i] = step<kLean>(s.in[i], Phases{first[i], second[i]});
             envelopes.fast[i] = state.fastEnv;
             envelopes.slow[i] = state.slowEnv;
         }
@@ -130,11 +156,10 @@ private:
     // written (when no read reaches the slice's own writes round the line), then the output.
     void runMono(const StageSlice& s);
 
-    // The first pass of runMono: the envelopes, swell and glide and the oscillators' phases of
-    // every sample; the swelled samples go to out and dry, each one's glide to glide.
+    // The first pass of runMono: the envelopes, swell and glide of every sample; the swelled
+    // samples go to out and dry, each one's glide to glide.
     template <bool kLean>
-    [[gnu::always_inline]] void firstMonoPass(const StageSlice& s, float* dryOut, float* first,
-                                              float* second, float* glide)
+    [[gnu::always_inline]] void firstMonoPass(const StageSlice& s, float* dryOut, float* glide)
     {
         State& ch = state;
         for (int i = 0; i < s.length; ++i)
@@ -145,9 +170,6 @@ private:
             glide[i] = ch.glideSmoothed[0];
             envelopes.fast[i] = ch.fastEnv;
             envelopes.slow[i] = ch.slowEnv;
-            const Phases at = advancePhases();
-            first[i] = at.first;
-            second[i] = at.second;
         }
     }
 
@@ -298,9 +320,10 @@ private:
     for (int i = n; i < padded; ++i)
         first[i] = second[i] = glide[i] = 0.0f;
     if (swellAndGlideAtRest())
-        firstMonoPass<true>(s, dry1, first, second, glide);
+        firstMonoPass<true>(s, dry1, glide);
     else
-        firstMonoPass<false>(s, dry1, first, second, glide);
+        firstMonoPass<false>(s, dry1, glide);
+    advancePhases(n, first, second);
 
     const int written = ch.writeIndex;
     const int mask = ch.mask;
