@@ -313,16 +313,42 @@ void SpatialReverb::processSlice(const StageSlice& s)
             s.out[i] = stereo(left[i], 0.0f);
         return;
     }
-    float dry[2][kSliceLength];
-    for (int i = 0; i < n; ++i)
+    // Two channels come apart and back together four samples at a time, by transposes.
+    const int whole = n & ~3;
+    alignas(16) float dry[2][kSliceLength];
+    for (int i = 0; i < whole; i += 4)
+    {
+        StereoSample a = s.in[i];
+        StereoSample b = s.in[i + 1];
+        StereoSample c = s.in[i + 2];
+        StereoSample d = s.in[i + 3];
+        transpose(a, b, c, d);
+        storeFour(dry[0] + i, a);
+        storeFour(dry[1] + i, b);
+    }
+    for (int i = whole; i < n; ++i)
     {
         dry[0][i] = s.in[i][0];
         dry[1][i] = s.in[i][1];
     }
-    float right[kSliceLength];
+    alignas(16) float right[kSliceLength];
     const float* dryChannels[2] = {dry[0], dry[1]};
     processStereo(networks[0], networks[1], left, right, dryChannels, n);
-    for (int i = 0; i < n; ++i)
+    const StereoSample silence = splat(0.0f);
+    for (int i = 0; i < whole; i += 4)
+    {
+        const StereoSample l = loadFour(left + i);
+        const StereoSample r = loadFour(right + i);
+        const StereoSample outLeft = l * widthMain + r * widthCross;
+        const StereoSample outRight = r * widthMain + l * widthCross;
+        const StereoSample low = interleave<0, 4, 1, 5>(outLeft, outRight);
+        const StereoSample high = interleave<2, 6, 3, 7>(outLeft, outRight);
+        s.out[i] = interleave<0, 1, 4, 4>(low, silence);
+        s.out[i + 1] = interleave<2, 3, 4, 4>(low, silence);
+        s.out[i + 2] = interleave<0, 1, 4, 4>(high, silence);
+        s.out[i + 3] = interleave<2, 3, 4, 4>(high, silence);
+    }
+    for (int i = whole; i < n; ++i)
         s.out[i] = stereo(left[i] * widthMain + right[i] * widthCross,
                           right[i] * widthMain + left[i] * widthCross);
 }
