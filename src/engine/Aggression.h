@@ -5,8 +5,6 @@
 #include "FilterPrimitives.h"
 #include "SoftClip.h"
 
-#include <cstring>
-
 namespace cdv
 {
 
@@ -144,23 +142,15 @@ private:
         }
         state.lowPass.s[0] = low;
 
-        const auto load = [](const float* p)
-        {
-            StereoSample r;
-            std::memcpy(&r, p, sizeof r);
-            return r;
-        };
-        const auto channelZero = [](const StereoSample* p) {
-            return StereoSample{p[0][0], p[1][0], p[2][0], p[3][0]};
-        };
         for (int i = 0; i < padded; i += 4)
         {
-            const StereoSample r = transient(channelZero(env.fast + i), channelZero(env.slow + i));
+            const StereoSample r =
+                transient(firstChannelOfFour(env.fast + i), firstChannelOfFour(env.slow + i));
             const StereoSample r1 = pick(r < 1.0f, r, splat(1.0f));
             const StereoSample r2 = pick(r < 2.0f, r, splat(2.0f));
-            const StereoSample v = load(x + i);
-            const StereoSample y = biting ? bite(v, load(filtered + i), r1, r2)
-                                          : soften(v, load(filtered + i), r1, r2);
+            const StereoSample v = loadFour(x + i);
+            const StereoSample y = biting ? bite(v, loadFour(filtered + i), r1, r2)
+                                          : soften(v, loadFour(filtered + i), r1, r2);
             const int count = n - i < 4 ? n - i : 4;
             for (int k = 0; k < count; ++k)
             {

@@ -166,7 +166,7 @@ void GuitarEngine::processSlice(float* const* channelData, int offset, int lengt
     // channels travel side by side in one vector (a mono input leaves the right lane silent),
     // so every stage runs both with one instruction stream; each lane meets the same
     // arithmetic in the same order as when a channel runs alone, sample by sample.
-    StereoSample x[kSliceLength] = {};
+    StereoSample x[kSliceLength];
     StereoSample v[kSliceLength];
     float gain[kSliceLength];
     float rev[kSliceLength];
@@ -301,24 +301,16 @@ void GuitarEngine::processSlice(float* const* channelData, int offset, int lengt
     if (numChannels == 1)
     {
         // Mono: four samples to a vector, each lane with the arithmetic of the loop below; the
-        // energy still adds the samples one after another.
-        const auto channelZero = [](const StereoSample* p) {
-            return StereoSample{p[0][0], p[1][0], p[2][0], p[3][0]};
-        };
-        const auto load = [](const float* p)
-        {
-            StereoSample r;
-            std::memcpy(&r, p, sizeof r);
-            return r;
-        };
+        // energy still adds the samples one after another. The unprocessed input is read where
+        // it stands, each vector before its output overwrites it.
         for (; first + 4 <= length; first += 4)
         {
             const int i = first;
-            const StereoSample m = channelZero(wetReverb + i) * load(reverbGain + i) +
-                                   channelZero(v + i) * load(dryGain + i) +
-                                   channelZero(wetDelay + i) * load(delayGain + i);
-            const StereoSample y = keepFinite(m * load(gain + i) * load(keepWet + i) +
-                                              channelZero(x + i) * load(bypassFade + i));
+            const StereoSample m = firstChannelOfFour(wetReverb + i) * loadFour(reverbGain + i) +
+                                   firstChannelOfFour(v + i) * loadFour(dryGain + i) +
+                                   firstChannelOfFour(wetDelay + i) * loadFour(delayGain + i);
+            const StereoSample y = keepFinite(m * loadFour(gain + i) * loadFour(keepWet + i) +
+                                              loadFour(left + i) * loadFour(bypassFade + i));
             std::memcpy(channelData[0] + offset + i, &y, sizeof y);
             const StereoSample square = y * y;
             for (int k = 0; k < 4; ++k)

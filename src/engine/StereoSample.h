@@ -90,6 +90,12 @@ inline void storeFour(float* p, StereoSample v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Lane 0 of four consecutive vectors, four samples of the first channel side by side.
+inline StereoSample firstChannelOfFour(const StereoSample* p)
+{
+    return StereoSample{p[0][0], p[1][0], p[2][0], p[3][0]};
+}
+
 // Whether every lane of a holds the very bits of the same lane of b.
 inline bool sameBits(StereoSample a, StereoSample b)
 {
