@@ -309,8 +309,7 @@ void SpatialReverb::processSlice(const StageSlice& s)
         for (int i = 0; i < n; ++i)
             mono[i] = s.in[i][0];
         processChannel(networks[0], mono, left, n);
-        for (int i = 0; i < n; ++i)
-            s.out[i] = stereo(left[i], 0.0f);
+        toFirstLanes(left, s.out, n);
         return;
     }
     // Two channels come apart and back together four samples at a time, by transposes.

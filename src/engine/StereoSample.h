@@ -103,6 +103,24 @@ inline bool sameBits(StereoSample a, StereoSample b)
     return (same[0] & same[1] & same[2] & same[3]) != 0;
 }
 
+// Sample i of out gets x[i] in its first lane and silence in the others (a mono signal into
+// the stereo form), four samples at a time.
+inline void toFirstLanes(const float* x, StereoSample* out, int n)
+{
+    const StereoSample silence = splat(0.0f);
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const StereoSample v = loadFour(x + i);
+        out[i] = interleave<0, 4, 4, 4>(v, silence);
+        out[i + 1] = interleave<1, 4, 4, 4>(v, silence);
+        out[i + 2] = interleave<2, 4, 4, 4>(v, silence);
+        out[i + 3] = interleave<3, 4, 4, 4>(v, silence);
+    }
+    for (int i = whole; i < n; ++i)
+        out[i] = StereoSample{x[i], 0.0f, 0.0f, 0.0f};
+}
+
 // Lane-wise choice: a where the mask is set, b elsewhere. The vector conditional keeps the
 // select in the floating-point domain (integer bit operations on float data cost a bypass
 // delay on the critical path).

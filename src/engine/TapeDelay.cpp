@@ -230,8 +230,7 @@ bool TapeDelay::processMono(const StageSlice& s)
     std::memcpy(buffer + written, input, sizeof(float) * static_cast<size_t>(untilWrap));
     std::memcpy(buffer, input + untilWrap, sizeof(float) * static_cast<size_t>(n - untilWrap));
     line.delayWrite = (written + n) & mask;
-    for (int i = 0; i < n; ++i)
-        s.out[i] = stereo(echo[i], 0.0f);
+    toFirstLanes(echo, s.out, n);
     line.delayOut = echo[n - 1];
     return true;
 }
