@@ -3,6 +3,7 @@
 #include "Voicings.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace cdv
 {
@@ -10,6 +11,7 @@ namespace cdv
 void SwellGlideModulation::prepare(float sampleRate)
 {
     fs = sampleRate;
+    swellRecoveryKey = std::numeric_limits<float>::quiet_NaN();
     fastReleaseAttack[0] = splat(timeCoef(0.015f, fs));
     fastReleaseAttack[1] = splat(timeCoef(0.0003f, fs));
     slowReleaseAttack[0] = splat(timeCoef(0.12f, fs));
@@ -56,7 +58,13 @@ void SwellGlideModulation::controlTick(const ControlContext& ctx, StereoSample g
 {
     gateThreshold = gate;
     const VoicingRow& c = *ctx.voicing;
-    swellRecovery = rampCoef(std::max(c[VoicingColumn::swellRecoveryMs], 5.0f) * 0.001f, fs);
+    // Recomputed only when the voicing's recovery time moves (a morph).
+    const float recoveryMs = c[VoicingColumn::swellRecoveryMs];
+    if (!(recoveryMs == swellRecoveryKey))
+    {
+        swellRecovery = rampCoef(std::max(recoveryMs, 5.0f) * 0.001f, fs);
+        swellRecoveryKey = recoveryMs;
+    }
     glideJump = c[VoicingColumn::glideMs] * 0.001f * fs;
     wet = c[VoicingColumn::modWet];
     dry = c[VoicingColumn::modDry];

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -294,6 +295,8 @@ private:
     bool swellOn = false;
     float swellDuck = 1.0f;
     float swellRecovery = 0.0f;
+    // The recovery time swellRecovery was computed from (NaN: not yet).
+    float swellRecoveryKey = std::numeric_limits<float>::quiet_NaN();
     float glideJump = 0.0f;
     float baseDelayMs = 0.0f;
     float depthMs = 0.0f;
