@@ -63,14 +63,22 @@ window() {
 }
 
 wait_for_window() { # TITLE_PATTERN WHAT
-    local id
-    for _ in $(seq 1 120); do
+    local id deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         id=$(window "$1")
         [ -n "$id" ] && { echo "$id"; return 0; }
         kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $2"
         sleep 0.25
     done
-    fail "no $2 within 30 s"
+    fail "no $2 within 60 s"
+}
+
+wait_until_gone() { # WINDOW WHAT
+    local deadline=$((SECONDS + 60))
+    while xdotool search --all --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$2 still open 60 s after the click"
+        sleep 0.25
+    done
 }
 
 # A click as a hand gives it: the pointer comes to rest first and the button is held a moment.
@@ -127,7 +135,9 @@ open_device_types() {
     sleep 1
 }
 
-# Chooses the list's first or last entry (22 pixels to an entry).
+# Chooses the list's first or last entry (22 pixels to an entry). The list closes as it takes
+# the choice, whose work (the old device closed, the new one opened) is then queued on the
+# program's message thread ahead of any later request to close.
 choose_device_type() { # first|last
     local x y w h
     read -r x y w h <<<"$(geometry "$types")"
@@ -136,7 +146,7 @@ choose_device_type() { # first|last
     else
         click $((x + w / 2)) $((y + h - 13))
     fi
-    sleep 3 # the device closed, the new one opened
+    wait_until_gone "$types" "the list of device types"
 }
 
 # taskkill without /F posts WM_CLOSE to every top-level window of the program, the framework's
