@@ -190,18 +190,9 @@ void GuitarEngine::processSlice(float* const* channelData, int offset, int lengt
     // sample of the slice gets the same values (the usual case once a block's targets are met).
     const StereoSample nextValues = values + coef * (valueTargets - values);
     const StereoSample nextSwitches = switches + coef * (switchTargets - switches);
-    if (sameBits(nextValues, values) && sameBits(nextSwitches, switches))
-    {
-        const StereoSample mix = values * switches;
-        for (int i = 0; i < length; ++i)
-        {
-            gain[i] = mix[0];
-            rev[i] = mix[1];
-            del[i] = mix[2];
-            bypassFade[i] = mix[3];
-        }
-    }
-    else
+    const bool settled = sameBits(nextValues, values) && sameBits(nextSwitches, switches);
+    const StereoSample settledMix = values * switches;
+    if (!settled)
     {
         for (int i = 0; i < length; ++i)
         {
@@ -269,22 +260,35 @@ void GuitarEngine::processSlice(float* const* channelData, int offset, int lengt
     float reverbGain[kSliceLength];
     float delayGain[kSliceLength];
     float keepWet[kSliceLength];
-    for (int i = length; i < ((length + 3) & ~3); ++i)
-        rev[i] = del[i] = bypassFade[i] = 0.0f;
-    for (int i = 0; i < length; i += 4)
+    // Lane by lane from the smoothed values of four samples: reverb and delay mix (each times
+    // its switch) and the bypass fade.
+    const auto deriveGains = [&](int i, StereoSample r, StereoSample d, StereoSample b)
     {
-        StereoSample r, d, b;
-        std::memcpy(&r, rev + i, sizeof r);
-        std::memcpy(&d, del + i, sizeof d);
-        std::memcpy(&b, bypassFade + i, sizeof b);
-        const StereoSample dry = clampTo(2.0f - 2.0f * greater(r, d), splat(0.0f), splat(1.0f));
-        const StereoSample reverbMix = lesser(2.0f * r, splat(1.0f)) * reverbColumn * 2.2f;
-        const StereoSample delay = lesser(2.0f * d, splat(1.0f)) * delayColumn;
-        const StereoSample keep = 1.0f - b;
-        std::memcpy(dryGain + i, &dry, sizeof dry);
-        std::memcpy(reverbGain + i, &reverbMix, sizeof reverbMix);
-        std::memcpy(delayGain + i, &delay, sizeof delay);
-        std::memcpy(keepWet + i, &keep, sizeof keep);
+        storeFour(dryGain + i, clampTo(2.0f - 2.0f * greater(r, d), splat(0.0f), splat(1.0f)));
+        storeFour(reverbGain + i, lesser(2.0f * r, splat(1.0f)) * reverbColumn * 2.2f);
+        storeFour(delayGain + i, lesser(2.0f * d, splat(1.0f)) * delayColumn);
+        storeFour(keepWet + i, 1.0f - b);
+    };
+    if (settled)
+    {
+        // The same gains for every sample: worked out once, stored whole vectors at a time.
+        const StereoSample g = splat(settledMix[0]);
+        const StereoSample r = splat(settledMix[1]);
+        const StereoSample d = splat(settledMix[2]);
+        const StereoSample b = splat(settledMix[3]);
+        for (int i = 0; i < length; i += 4)
+        {
+            deriveGains(i, r, d, b);
+            storeFour(gain + i, g);
+            storeFour(bypassFade + i, b);
+        }
+    }
+    else
+    {
+        for (int i = length; i < ((length + 3) & ~3); ++i)
+            rev[i] = del[i] = bypassFade[i] = 0.0f;
+        for (int i = 0; i < length; i += 4)
+            deriveGains(i, loadFour(rev + i), loadFour(del + i), loadFour(bypassFade + i));
     }
     // A whole vector of each kept: finite in every lane that holds a sample.
     const auto keepFinite = [this](StereoSample y)
