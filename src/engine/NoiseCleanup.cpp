@@ -30,15 +30,17 @@ void NoiseCleanup::prepare(float sampleRate)
 {
     fs = sampleRate;
     State& ch = state;
-    ch.inputEnv.setTimes(0.001f, 0.060f, fs);
     for (int lane = 0; lane < 4; ++lane)
         ch.mainsDetector.setLaneCoefficients(lane, prewarpUnclamped(lane == 1 ? 60.0f : 50.0f, fs),
                                              kMainsDamping);
-    ch.mainsEnv.setTimes(0.050f, 0.400f, fs);
+    for (int lane = 0; lane < 4; ++lane)
+        if (lane < kMainsLane)
+            ch.levels.setLaneTimes(lane, 0.001f, 0.060f, fs);
+        else
+            ch.levels.setLaneTimes(lane, 0.050f, 0.400f, fs);
     for (int h = 0; h < NotchCascade::kMaxNotches; ++h)
         ch.notches.tune(h, prewarpUnclamped(static_cast<float>(h + 1) * 50.0f, fs), kNotchDamping);
-    ch.mudBandEnv.setTimes(0.005f, 0.120f, fs);
-    ch.mudFullEnv.setTimes(0.005f, 0.120f, fs);
+    ch.mudLevels.setTimes(0.005f, 0.120f, fs);
     for (int c = 0; c < 2; ++c)
     {
         ch.split[c].prepare(fs);
@@ -59,14 +61,12 @@ void NoiseCleanup::reset()
     State& ch = state;
     ch.dcX1 = splat(0.0f);
     ch.dcY1 = splat(0.0f);
-    ch.inputEnv.clear();
+    ch.levels.clear();
     ch.gateThreshold = splat(0.001f);
     ch.mainsDetector.clear();
-    ch.mainsEnv.clear();
     ch.notches.clear();
     ch.mud.clear();
-    ch.mudBandEnv.clear();
-    ch.mudFullEnv.clear();
+    ch.mudLevels.clear();
     for (int c = 0; c < 2; ++c)
     {
         ch.split[c].clear();
@@ -187,7 +187,7 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
     State& ch = state;
     for (int c = 0; c < numChannels; ++c)
     {
-        const float inputLevel = ch.inputEnv.value[c];
+        const float inputLevel = ch.levels.value[c];
         ch.broadband[c].update(inputLevel, tick, 1.6e-5f, 0.005f);
         for (int l = 0; l < kBands; ++l)
             ch.bandTracker[c][l].update(bandLevel(c, l), tick, 1e-6f, 0.0018f);

@@ -24,6 +24,8 @@ public:
     static constexpr int kBands = BandSplit::kBands;
     static constexpr int kBandVectors = BandSplit::kVectors;
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
+    // The lane of State::levels where the mains bands' levels start.
+    static constexpr int kMainsLane = 2;
 
     // What the clean-up remembers for both channels: lane c of every StereoSample is channel c. The
     // noise-floor trackers run at control ticks and are kept one per channel.
@@ -32,20 +34,20 @@ public:
         // DC blocker memory.
         StereoSample dcX1 = splat(0.0f);
         StereoSample dcY1 = splat(0.0f);
-        StereoEnvelope inputEnv;
+        // Levels side by side: each channel's input in lanes 0 and 1, the first channel's mains
+        // bands from kMainsLane on (50 Hz, then 60 Hz).
+        StereoEnvelope levels;
         NoiseFloorTracker broadband[2];
         StereoSample gateThreshold = splat(0.001f);
 
-        // Mains detectors on the first channel, side by side: 50 Hz in lane 0, 60 Hz in lane 1,
-        // each with the envelope of its band.
+        // Mains detectors on the first channel, side by side: 50 Hz in lane 0, 60 Hz in lane 1.
         StereoSvf mainsDetector;
-        StereoEnvelope mainsEnv;
         // Hum notches at the first six harmonics of the mains.
         NotchCascade notches;
 
         StereoSvf mud;
-        StereoEnvelope mudBandEnv;
-        StereoEnvelope mudFullEnv;
+        // The mud band's level of each channel in lanes 0 and 1, the full signal's in 2 and 3.
+        StereoEnvelope mudLevels;
 
         // The seven bands of each channel side by side in two vectors (see BandSplit): [channel]
         // [vector], band l in lane l % 4 of vector l / 4.
@@ -95,7 +97,10 @@ public:
 
     int detectedMainsHz() const { return detectedMains; }
     // The first channel's level at 50 Hz (mainsHz 50) or 60 Hz (60).
-    float mainsLevel(int mainsHz) const { return state.mainsEnv.value[mainsHz == 60 ? 1 : 0]; }
+    float mainsLevel(int mainsHz) const
+    {
+        return state.levels.value[kMainsLane + (mainsHz == 60 ? 1 : 0)];
+    }
     int tunedMainsHz() const { return tunedMains; }
     float humConfidence() const { return confidence; }
     float notchDepth(int harmonic) const { return state.notches.depth(harmonic); }
@@ -133,7 +138,7 @@ private:
             ch.postEnergy += out[i] * out[i];
     }
 
-    // DC blocker, input envelope and the mains detectors; the block's input energy.
+    // DC blocker, input levels and the mains detectors; the block's input energy.
     void blockDc(State& ch, const StereoSample* in, StereoSample* out, int n) const
     {
         StereoSample x1 = ch.dcX1;
@@ -145,10 +150,10 @@ private:
             x1 = x;
             y1 = y;
             out[i] = y;
-            ch.inputEnv.process(magnitude(y));
             const StereoSample first = splat(y[0]);
             const StereoSample band = ch.mainsDetector.normBand(ch.mainsDetector.step(first));
-            ch.mainsEnv.process(magnitude(band));
+            // One follower for the input levels and the mains bands' levels.
+            ch.levels.process(magnitude(interleave<0, 1, 4, 5>(y, band)));
             ch.preEnergy += y * y;
         }
         ch.dcX1 = x1;
@@ -159,8 +164,10 @@ private:
     StereoSample cutMud(State& ch, StereoSample d) const
     {
         const StereoSample mudBand = ch.mud.normBand(ch.mud.step(d));
-        const StereoSample bandLevel = ch.mudBandEnv.process(magnitude(mudBand));
-        const StereoSample fullLevel = ch.mudFullEnv.process(magnitude(d));
+        // One follower for both levels; lanes 0 and 1 are the channels' band levels.
+        const StereoSample bandLevel =
+            ch.mudLevels.process(magnitude(interleave<0, 1, 4, 5>(mudBand, d)));
+        const StereoSample fullLevel = upperHalf(bandLevel);
         const StereoSample excess =
             clampTo(bandLevel / (0.55f * fullLevel + 1e-6f) - 1.0f, splat(0.0f), splat(1.0f));
         const StereoSample cut = excess * mudDepth * 0.6f;

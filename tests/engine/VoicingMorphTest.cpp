@@ -63,7 +63,7 @@ TEST(VoicingMorph, CoefficientUpdatesLeaveFilterStatesAlone)
         std::vector<float> s;
         const auto& clean = cleanup.getState();
         const auto& eqState = eq.getState();
-        s.insert(s.end(), {clean.mud.ic1[0], clean.mud.ic2[0], clean.mudBandEnv.value[0],
+        s.insert(s.end(), {clean.mud.ic1[0], clean.mud.ic2[0], clean.mudLevels.value[0],
                            eqState.lowShelf.s[0], eqState.highShelf.s[0]});
         const cdv::StereoSvf& bands = tamer.getState().bands[0]; // lane i: band i
         for (int i = 0; i < cdv::PitchPeakTamer::kBands; ++i)
