@@ -6,8 +6,9 @@
 #    (windows-standalone-audio-settings.png) and the device types in their box
 #    (windows-standalone-audio-device-types.png: the list opened);
 #  - DirectSound chosen from that list opens a device, and so does Windows Audio (WASAPI) in a
-#    second start: the settings the program keeps on quitting name the chosen type and the
-#    device it opened (the framework keeps a choice only once its device has opened);
+#    second start, which begins with DirectSound's settings (windows-standalone-directsound.png):
+#    the settings the program keeps on quitting name the chosen type and the device it opened
+#    (the framework keeps a choice only once its device has opened);
 #  - asked to close as Windows asks a program (WM_CLOSE), it quits by itself with exit code 0.
 # There is no sound card here: Wine's ALSA driver is given an ALSA default device of ALSA's
 # "null" plug-in (through a private ALSA user configuration), which takes what is played and
@@ -24,6 +25,7 @@ wine=(bash "$here/../../tools/windows/wine.sh")
 export CINDERVALE_WINEPREFIX=${CINDERVALE_WINEPREFIX:-$here/../../build/windows/wine}
 mkdir -p "$artefacts"
 artefacts=$(cd "$artefacts" && pwd)
+rm -f "$artefacts/windows-standalone-failed.png" # a failed run's, not this one's
 # shellcheck source=../private_display.sh
 source "$here/../private_display.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/cindervale-windows-standalone.XXXXXX")
@@ -153,7 +155,7 @@ choose_device_type() { # first|last
 # hidden message window among them (which the program must not lose); asked again every 10 s in
 # case the first request came before the program was ready to take it.
 quit() {
-    local asked= status=0
+    local asked='' status=0
     for _ in $(seq 1 6); do
         asked+="$("${wine[@]}" taskkill /IM Cindervale.exe 2>&1 || echo "(taskkill exit $?)")"$'\n'
         for _ in $(seq 1 20); do
@@ -202,6 +204,7 @@ expect_kept_device DirectSound
 # Second start, from the kept DirectSound: Windows Audio (WASAPI, shared), the list's first entry.
 start
 open_audio_settings
+import -window root "$artefacts/windows-standalone-directsound.png"
 open_device_types
 choose_device_type first
 quit
