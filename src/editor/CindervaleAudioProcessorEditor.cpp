@@ -524,4 +524,6 @@ void CindervaleAudioProcessorEditor::timerCallback()
             updateAutoButton();
         }
     }
+
+    repaintFallback.tick();
 }

@@ -3,6 +3,7 @@
 #include "editor/ContentFit.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Meter.h"
+#include "editor/RepaintFallback.h"
 #include "engine/ParameterTable.h"
 #include "processor/CindervaleAudioProcessor.h"
 
@@ -56,6 +57,9 @@ private:
     cdvui::Meter reductionMeter{cdvui::Col::violet, false, false};
     cdvui::Meter inputMeter{cdvui::Col::green, false, false};
     cdvui::Meter outputMeter{cdvui::Col::green, false, false};
+
+    // Keeps the window redrawing where it gets no vertical blanks (Wine).
+    cdvui::RepaintFallback repaintFallback{*this};
 
     // Shows the controls' tooltips inside the editor (plug-in windows have no other).
     juce::TooltipWindow tooltipWindow{this};

@@ -1,5 +1,6 @@
 // The plug-in's window, opened by the host while audio runs. These tests need a display
 // (ctest gives them a private display).
+#include "HostAudioThread.h"
 #include "PluginHost.h"
 #include "QuietX11.h"
 
@@ -10,67 +11,6 @@ using namespace cdvhost;
 
 namespace
 {
-
-// The host's audio thread: processes noise block after block, automating parameters as it
-// goes, until told to stop; remembers whether any output sample was out of bounds.
-class AudioThread
-{
-public:
-    AudioThread(juce::AudioPluginInstance& pluginIn, uint32_t seed, bool automate)
-        : plugin(pluginIn), thread([this, seed, automate] { run(seed, automate); })
-    {
-    }
-
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        stopping = true;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    bool sawBadOutput() const { return bad.load(); }
-    int blocks() const { return count.load(); }
-
-private:
-    void run(uint32_t seed, bool automate)
-    {
-        std::mt19937 random(seed);
-        const auto params = parameters(plugin);
-        const Signal input = noise(2, 256, 0.4f, random);
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        while (!stopping.load())
-        {
-            if (automate)
-                for (int i = 0; i < 2; ++i)
-                    if (const size_t index = random() % params.size(); index != bypassIndex)
-                        params[index]->setValue(
-                            std::uniform_real_distribution<float>(0.0f, 1.0f)(random));
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, input[static_cast<size_t>(c)].data(), 256);
-            {
-                const juce::ScopedLock lock(plugin.getCallbackLock());
-                plugin.processBlock(buffer, midi);
-            }
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    if (!std::isfinite(buffer.getSample(c, i)) ||
-                        std::abs(buffer.getSample(c, i)) >= kSafetyBound)
-                        bad = true;
-            ++count;
-            // Roughly real time at 48 kHz, so the message thread gets its share of the cores.
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> bad{false};
-    std::atomic<int> count{0};
-    std::thread thread;
-};
 
 // Brings in everything the framework's window system has already been asked for, and the
 // messages that posts. The framework's X11 embedding (which hosts both formats' views) answers a
@@ -175,7 +115,7 @@ TEST_P(EditorTest, OpenedAndClosedRepeatedlyWhileAudioRunsAndParametersMove)
     auto random = testRandom();
     auto plugin = loadPlugin(kind());
     ASSERT_TRUE(plugin->hasEditor());
-    AudioThread audio(*plugin, random(), true);
+    HostAudioThread audio(*plugin, random(), true);
     for (int round = 0; round < 8; ++round)
     {
         OpenEditor window(*plugin);
@@ -217,7 +157,7 @@ TEST_P(EditorTest, StateSetFromAWorkerThreadWhileOpenAndPlaying)
 
     OpenEditor window(*plugin);
     ASSERT_NE(window.get(), nullptr);
-    AudioThread audio(*plugin, random(), false);
+    HostAudioThread audio(*plugin, random(), false);
     pumpMessages(100);
 
     std::atomic<bool> done{false};
