@@ -220,6 +220,8 @@ public:
     {
         if (editor == nullptr)
             return;
+        // The pointer off the window, so that no hover or tooltip changes what the tests read.
+        SetCursorPos(0, 0);
         editor->setTopLeftPosition(40, 40);
         editor->addToDesktop(juce::ComponentPeer::windowIsResizable);
         editor->setVisible(true);
@@ -385,7 +387,7 @@ TEST_F(EditorOnScreen, ClosedAndReopenedTenTimesWhileAudioRuns)
     ASSERT_TRUE(plugin->hasEditor());
     HostAudioThread audio(*plugin, random(), true);
 
-    int windowsAfterFirst = -1;
+    const int windowsBefore = windowsOfThisProcess();
     for (int round = 0; round < 10; ++round)
     {
         const int blocksBefore = audio.blocks();
@@ -404,12 +406,11 @@ TEST_F(EditorOnScreen, ClosedAndReopenedTenTimesWhileAudioRuns)
         }
         EXPECT_GT(audio.blocks(), blocksBefore) << "round " << round;
         // Each window the editor brought is gone with it.
-        const int windows = windowsOfThisProcess();
-        if (round == 0)
-            windowsAfterFirst = windows;
-        EXPECT_EQ(windows, windowsAfterFirst) << "after round " << round;
+        EXPECT_EQ(windowsOfThisProcess(), windowsBefore) << "after round " << round;
     }
-    std::printf("top-level windows of the host after each close: %d\n", windowsAfterFirst);
+    std::printf("top-level windows of the host: %d before the first opening and after each "
+                "close\n",
+                windowsOfThisProcess());
     audio.stop();
     EXPECT_FALSE(audio.sawBadOutput());
 
