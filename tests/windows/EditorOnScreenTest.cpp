@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -271,6 +272,23 @@ public:
         }
     }
 
+    // Keeps the message thread turning until two looks a second apart find the window
+    // unchanged; the last look, or nothing if it still changes after 30 s.
+    std::optional<juce::Image> waitUntilStill() const
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
+        auto before = capture();
+        while (juce::Time::getMillisecondCounter() < giveUp)
+        {
+            pumpMessages(1000);
+            auto after = capture();
+            if (differingPixels(before, after, after.getBounds()) == 0)
+                return after;
+            before = after;
+        }
+        return std::nullopt;
+    }
+
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
@@ -298,17 +316,17 @@ TEST_F(EditorOnScreen, DrawsCompletelyNamesItsPlatformAndItsMetersFollowTheAudio
     ASSERT_EQ(window.screenArea().getHeight(), kEditorHeight);
 
     // Drawn everywhere, with the editor's many shades (gradients, lettering, controls).
-    const auto quiet = window.waitUntilDrawn();
-    EXPECT_TRUE(undrawnBlocks(quiet).empty()) << undrawnBlocks(quiet).size() << " blocks of "
+    const auto drawn = window.waitUntilDrawn();
+    EXPECT_TRUE(undrawnBlocks(drawn).empty()) << undrawnBlocks(drawn).size() << " blocks of "
                                               << "the window undrawn after a minute";
-    const int colours = distinctColours(quiet, quiet.getBounds());
-    std::printf("editor drawn: %d colours in %dx%d\n", colours, quiet.getWidth(),
-                quiet.getHeight());
+    const int colours = distinctColours(drawn, drawn.getBounds());
+    std::printf("editor drawn: %d colours in %dx%d\n", colours, drawn.getWidth(),
+                drawn.getHeight());
     EXPECT_GE(colours, 1000);
 
     // The footer's lettering is the line for this platform, not another's.
-    const auto shown = ink(quiet, kFooter);
-    const auto background = quiet.getPixelAt(kFooter.getX(), kFooter.getY());
+    const auto shown = ink(drawn, kFooter);
+    const auto background = drawn.getPixelAt(kFooter.getX(), kFooter.getY());
     std::map<juce::String, double> match;
     for (const char* platform :
          {"WINDOWS X86-64", "LINUX X86-64", "MACOS X86-64", "FREEBSD X86-64", "APPLE SILICON"})
@@ -322,12 +340,9 @@ TEST_F(EditorOnScreen, DrawsCompletelyNamesItsPlatformAndItsMetersFollowTheAudio
         if (platform != "WINDOWS X86-64")
             EXPECT_LT(fraction, match["WINDOWS X86-64"] - 0.2) << platform;
 
-    // Silence: the meters rest. A second look a moment later finds them where they were.
-    pumpMessages(500);
-    const auto stillQuiet = window.capture();
-    for (const auto& meter : kMeters)
-        EXPECT_EQ(differingPixels(quiet, stillQuiet, meter.area), 0)
-            << "the " << meter.name << " meter moved in silence";
+    // Silence: once what the first blocks stirred has settled, the meters stand still.
+    const auto rest = window.waitUntilStill();
+    ASSERT_TRUE(rest.has_value()) << "the window still changes after 30 s of silence";
 
     // Signal: the meters rise, and nothing else in the window changes.
     audio.setSilent(false);
@@ -337,7 +352,7 @@ TEST_F(EditorOnScreen, DrawsCompletelyNamesItsPlatformAndItsMetersFollowTheAudio
     int changedInMeters = 0;
     for (const auto& meter : kMeters)
     {
-        const int changed = differingPixels(quiet, playing, meter.area);
+        const int changed = differingPixels(*rest, playing, meter.area);
         std::printf("%s meter: %d of %d pixels changed with signal\n", meter.name, changed,
                     meter.area.getWidth() * meter.area.getHeight());
         changedInMeters += changed;
@@ -347,34 +362,21 @@ TEST_F(EditorOnScreen, DrawsCompletelyNamesItsPlatformAndItsMetersFollowTheAudio
         const auto& meter =
             *std::find_if(kMeters.begin(), kMeters.end(),
                           [name](const auto& m) { return std::string(m.name) == name; });
-        EXPECT_GT(differingPixels(quiet, playing, meter.area),
+        EXPECT_GT(differingPixels(*rest, playing, meter.area),
                   meter.area.getWidth() * meter.area.getHeight() / 4)
             << "the " << name << " meter did not rise with the signal";
     }
-    const int changedAnywhere = differingPixels(quiet, playing, quiet.getBounds());
+    const int changedAnywhere = differingPixels(*rest, playing, rest->getBounds());
     EXPECT_EQ(changedAnywhere, changedInMeters) << "pixels outside the meters changed";
 
-    // Silence again: once the tails and the held peaks have gone, the meters come to rest
-    // where they started.
+    // Silence again: once the tails and the held peaks have gone, the meters stand still where
+    // they rested before.
     audio.setSilent(true);
-    juce::Image before = window.capture(), after;
-    const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
-    for (;;)
-    {
-        pumpMessages(1000);
-        after = window.capture();
-        if (differingPixels(before, after, after.getBounds()) == 0 ||
-            juce::Time::getMillisecondCounter() > giveUp)
-            break;
-        before = after;
-    }
+    const auto restAgain = window.waitUntilStill();
+    ASSERT_TRUE(restAgain.has_value()) << "the meters still move after 30 s of silence";
     for (const auto& meter : kMeters)
-    {
-        EXPECT_EQ(differingPixels(before, after, meter.area), 0)
-            << "the " << meter.name << " meter still moves in silence";
-        EXPECT_EQ(differingPixels(quiet, after, meter.area), 0)
+        EXPECT_EQ(differingPixels(*rest, *restAgain, meter.area), 0)
             << "the " << meter.name << " meter did not come back to rest";
-    }
 
     audio.stop();
     EXPECT_FALSE(audio.sawBadOutput());
@@ -414,10 +416,23 @@ TEST_F(EditorOnScreen, ClosedAndReopenedTenTimesWhileAudioRuns)
     audio.stop();
     EXPECT_FALSE(audio.sawBadOutput());
 
-    // The plug-in still processes: a second of noise comes out finite and audible.
-    const auto output = process(*plugin, noise(2, 48000, 0.4f, random), {512});
+    // The plug-in still processes: back at its defaults, it turns noise into what a fresh
+    // instance makes of it (the level of the last second, once the state the automation left,
+    // the voicing's morph and the leveler's ride, has washed out).
+    for (auto* parameter : parameters(*plugin))
+        parameter->setValue(parameter->getDefaultValue());
+    settle(*plugin);
+    const auto input = noise(2, 4 * 48000, 0.4f, random);
+    const auto output = process(*plugin, input, {512});
+    auto fresh = loadPlugin(PluginKind::vst3);
+    const auto expected = process(*fresh, input, {512});
     EXPECT_TRUE(allFinite(output));
-    EXPECT_GT(rms(output), 0.01f);
+    const float level = rms(slice(output, 3 * 48000, 48000));
+    const float expectedLevel = rms(slice(expected, 3 * 48000, 48000));
+    std::printf("after the reopenings: output %.4f RMS, a fresh instance's %.4f\n", level,
+                expectedLevel);
+    EXPECT_GT(expectedLevel, 0.01f);
+    EXPECT_NEAR(level / expectedLevel, 1.0f, 0.25f);
 }
 
 } // namespace
