@@ -9,6 +9,7 @@
 #    second start, which begins with DirectSound's settings (windows-standalone-directsound.png):
 #    the settings the program keeps on quitting name the chosen type and the device it opened
 #    (the framework keeps a choice only once its device has opened);
+#  - with Windows Audio, its audio runs: Wine's driver is handed buffer after buffer;
 #  - asked to close as Windows asks a program (WM_CLOSE), it quits by itself with exit code 0.
 # There is no sound card here: Wine's ALSA driver is given an ALSA default device of ALSA's
 # "null" plug-in (through a private ALSA user configuration), which takes what is played and
@@ -102,8 +103,11 @@ geometry() { # WINDOW -> X Y WIDTH HEIGHT
     echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# Wine's audio driver traces each buffer a program hands it: how the test sees the Standalone's
+# audio running.
+audio_log=$work/wine-audio.log
 start() {
-    "${wine[@]}" "$exe" &
+    WINEDEBUG=-all,trace+alsa "${wine[@]}" "$exe" 2>"$audio_log" &
     pid=$!
     for _ in $(seq 1 240); do
         [ -n "$(window '^Cindervale$')" ] && break
@@ -171,6 +175,18 @@ quit() {
     echo "quit cleanly (exit code 0)"
 }
 
+# With Windows Audio (WASAPI) the framework's audio thread itself hands Wine every buffer the
+# Standalone's callback has filled: their count grows while the program runs.
+expect_audio_running() {
+    local before after
+    before=$(grep -c 'AudioRenderClient_ReleaseBuffer' "$audio_log" || true)
+    sleep 2
+    after=$(grep -c 'AudioRenderClient_ReleaseBuffer' "$audio_log" || true)
+    [ "$after" -gt "$before" ] ||
+        fail "no audio played through Windows Audio: $before buffers, then $after two seconds later"
+    echo "audio running: $((after - before)) buffers played in two seconds ($after in all)"
+}
+
 # The audio set-up the program kept: TYPE and the output device must be named.
 expect_kept_device() { # TYPE
     local file setup type output
@@ -191,6 +207,7 @@ import -window root "$artefacts/windows-standalone.png"
 colours=$(identify -format %k "$artefacts/windows-standalone.png")
 echo "window up; screenshot $artefacts/windows-standalone.png ($colours colours)"
 [ "$colours" -ge 64 ] || fail "the window did not draw (only $colours colours on screen)"
+expect_audio_running
 open_audio_settings
 import -window root "$artefacts/windows-standalone-audio-settings.png"
 open_device_types
@@ -207,5 +224,6 @@ open_audio_settings
 import -window root "$artefacts/windows-standalone-directsound.png"
 open_device_types
 choose_device_type first
+expect_audio_running
 quit
 expect_kept_device "Windows Audio"
