@@ -132,7 +132,16 @@ private:
         currentReduction = reduction + levelerCutDb;
         blockMaxReduction = largest;
 
-        for (int i = 0; i < n; ++i)
+        const int whole = n & ~3;
+        for (int i = 0; i < whole; i += 4)
+        {
+            const StereoSample g = loadFour(gains + i);
+            s.out[i] = s.in[i] * interleave<0, 0, 0, 0>(g, g);
+            s.out[i + 1] = s.in[i + 1] * interleave<1, 1, 1, 1>(g, g);
+            s.out[i + 2] = s.in[i + 2] * interleave<2, 2, 2, 2>(g, g);
+            s.out[i + 3] = s.in[i + 3] * interleave<3, 3, 3, 3>(g, g);
+        }
+        for (int i = whole; i < n; ++i)
             s.out[i] = s.in[i] * gains[i];
     }
 
