@@ -5,6 +5,8 @@
 #include "FilterPrimitives.h"
 #include "SoftClip.h"
 
+#include <algorithm>
+
 namespace cdv
 {
 
@@ -142,6 +144,9 @@ private:
         }
         state.lowPass.s[0] = low;
 
+        // Only the first lane changes: a slice apart from its input takes the rest first.
+        if (s.out != s.in)
+            std::copy(s.in, s.in + n, s.out);
         for (int i = 0; i < padded; i += 4)
         {
             const StereoSample r =
@@ -151,12 +156,12 @@ private:
             const StereoSample v = loadFour(x + i);
             const StereoSample y = biting ? bite(v, loadFour(filtered + i), r1, r2)
                                           : soften(v, loadFour(filtered + i), r1, r2);
-            const int count = n - i < 4 ? n - i : 4;
-            for (int k = 0; k < count; ++k)
-            {
-                s.out[i + k] = s.in[i + k];
-                s.out[i + k][0] = y[k];
-            }
+            if (i + 4 <= n)
+                for (int k = 0; k < 4; ++k)
+                    s.out[i + k][0] = y[k];
+            else
+                for (int k = 0; k < n - i; ++k)
+                    s.out[i + k][0] = y[k];
         }
     }
 
