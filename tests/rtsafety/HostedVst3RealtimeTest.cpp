@@ -40,8 +40,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::String& error)
         error = "no plug-in found in " + pluginPath();
         return nullptr;
     }
-    return format.createInstanceFromDescription(*types[0], 48000.0, cdvtest::rt::kPreparedBlock,
-                                                error);
+    auto plugin = format.createInstanceFromDescription(*types[0], 48000.0,
+                                                       cdvtest::rt::kPreparedBlock, error);
+    cdvtest::rt::watchLoadedModules();
+    return plugin;
 }
 
 // A block of no samples, built ahead so that running it allocates nothing on the host's side.
@@ -154,6 +156,7 @@ TEST(HostedVst3Realtime, BlocksDoNothingBeyondTheFrameworksShare)
         juce::String error;
         auto plugin = loadPlugin(error);
         ASSERT_NE(plugin, nullptr) << error;
+        ASSERT_TRUE(cdvtest::rt::shimIsLive()); // else a clean sweep would prove nothing
         // The eleven, then the factory programs' program-change parameter, which no sweep moves.
         ASSERT_EQ(plugin->getParameters().size(), cdv::kNumParameters + 1);
         EXPECT_EQ(plugin->getParameters()[static_cast<int>(cdv::Parameter::preset)]->getName(64),

@@ -177,6 +177,11 @@ const void* ArmedScope::lockAddress(int index) const
     return index >= 0 && index < kMaxRecordedLocks ? recordedLocks[index] : nullptr;
 }
 
+void watchLoadedModules()
+{
+    // The dynamic linker binds every module loaded to the definitions above by itself.
+}
+
 bool shimIsLive()
 {
     // Ask the dynamic linker which definition a loaded module would bind to.
