@@ -3,6 +3,9 @@
 #include "FilterPrimitives.h"
 #include "StereoSample.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace cdv
 {
 
@@ -45,13 +48,22 @@ struct NotchCascade
         const bool second = stages > 4;
         const int last = stages - 1;
         const StereoMask laneIndex = {0, 1, 2, 3};
+        const StereoMask activeLow = laneIndex < stages;
+        const StereoMask activeHigh = laneIndex + 4 < stages;
         StereoSample pipe[2][2] = {};
-        for (int t = 0; t < n + last; ++t)
+        // kSteady: every active notch holds a sample (7 <= t < n), so the masks are the active
+        // lanes alone.
+        const auto advance = [&](int t, auto steadyTag)
         {
-            const StereoMask sample = t - laneIndex;
-            const StereoMask holdsLow = (sample >= 0) & (sample < n) & (laneIndex < stages);
-            const StereoMask holdsHigh =
-                (sample >= 4) & (sample < n + 4) & (laneIndex + 4 < stages);
+            constexpr bool steady = decltype(steadyTag)::value;
+            StereoMask holdsLow = activeLow;
+            StereoMask holdsHigh = activeHigh;
+            if (!steady)
+            {
+                const StereoMask sample = t - laneIndex;
+                holdsLow = (sample >= 0) & (sample < n) & activeLow;
+                holdsHigh = (sample >= 4) & (sample < n + 4) & activeHigh;
+            }
             const bool lowFull = stages >= 4 && t >= 3 && t < n;
             for (int c = 0; c < channels; ++c)
             {
@@ -66,7 +78,17 @@ struct NotchCascade
                 if (t >= last)
                     d[t - last][c] = lanes[last / 4][last % 4];
             }
-        }
+        };
+        using Steady = std::integral_constant<bool, true>;
+        using Moving = std::integral_constant<bool, false>;
+        const int end = n + last;
+        int t = 0;
+        for (; t < std::min(7, end); ++t)
+            advance(t, Moving{});
+        for (; t < n; ++t)
+            advance(t, Steady{});
+        for (; t < end; ++t)
+            advance(t, Moving{});
     }
 
 private:
