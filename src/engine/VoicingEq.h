@@ -155,27 +155,51 @@ private:
         const float lowGain = lowShelfLinear;
         const float highGain = highShelfLinear;
         StereoSample lanes = splat(0.0f);
-        // One step; kFull: every lane holds a sample (last <= t < n), so nothing is masked.
+        // What the low shelf made of the high-pass's last output, for lane 1 of the next step.
+        float shelved = 0.0f;
+        // One step; kFull: every lane holds a sample (last <= t < n), so nothing is masked. The
+        // shelves run after the filters: the low shelf on what the high-pass left of sample t
+        // (lane 1 takes it at the next step), the high shelf on what the last bell left of
+        // sample t - 3. When every lane is busy both run side by side in one vector (lane 0 the
+        // low shelf, lane 1 the high), each with its own arithmetic: x + (gain - 1) s and
+        // x + (gain - 1) (x - s).
+        constexpr StereoMask kHighShelfLane = {0, -1, 0, 0};
+        StereoSample shelves = {lowShelf, highShelf, 0.0f, 0.0f};
+        const StereoSample coefs = {lowCoef, highCoef, 0.0f, 0.0f};
+        const StereoSample gains = {lowGain - 1.0f, highGain - 1.0f, 0.0f, 0.0f};
         const auto step = [&](int t, auto fullTag)
         {
             constexpr bool kFull = decltype(fullTag)::value;
             StereoSample x = shiftLanesUp(lanes, kFull || t < n ? in[t][c] : 0.0f);
-            // The low shelf takes what the high-pass left of sample t - 1.
-            if (kFull || (t >= 1 && t <= n))
-            {
-                const float h = lanes[0];
-                onePoleStep(lowShelf, lowCoef, h);
-                x[1] = h + (lowGain - 1.0f) * lowShelf;
-            }
+            // A lane without a sample of the slice keeps its state whatever it takes.
+            x[1] = shelved;
             const SvfOutputsOf<StereoSample> o = stepPipelined<kFull>(f, x, t, n);
             // High-pass: x - k band - low; bell: x + (gain - 1) k band.
             const StereoSample y = x + mix * o.band;
             lanes = pick(kHighPassLane, y - o.low, y);
-            if (kFull || t >= last)
+            if constexpr (kFull)
             {
-                const float b = lanes[last];
-                onePoleStep(highShelf, highCoef, b);
-                out[t - last][c] = b + (highGain - 1.0f) * (b - highShelf);
+                const StereoSample taken = interleave<0, 3, 4, 4>(lanes, splat(0.0f));
+                onePoleStep(shelves, coefs, taken);
+                const StereoSample r =
+                    taken + gains * pick(kHighShelfLane, taken - shelves, shelves);
+                shelved = r[0];
+                out[t - last][c] = r[1];
+            }
+            else
+            {
+                if (t < n)
+                {
+                    const float h = lanes[0];
+                    const float s = onePoleStep(shelves[0], coefs[0], h);
+                    shelved = h + gains[0] * s;
+                }
+                if (t >= last)
+                {
+                    const float b = lanes[last];
+                    const float s = onePoleStep(shelves[1], coefs[1], b);
+                    out[t - last][c] = b + gains[1] * (b - s);
+                }
             }
         };
         // Filling, every lane busy, emptying.
@@ -188,6 +212,8 @@ private:
             step(t, Full{});
         for (; t < n + last; ++t)
             step(t, Partial{});
+        lowShelf = shelves[0];
+        highShelf = shelves[1];
         state.filters[c] = f;
         state.lowShelf.s[c] = lowShelf;
         state.highShelf.s[c] = highShelf;
