@@ -44,6 +44,8 @@ start_private_display 1280x900x24 "$work/xvfb.log"
 fail() {
     echo "standalone test: $*" >&2
     import -window root "$artefacts/windows-standalone-failed.png" 2>/dev/null || true
+    # What the program and Wine said, but the buffer traces.
+    [ ! -f "${audio_log:-}" ] || grep -v ':trace:alsa:' "$audio_log" | tail -n 30 >&2 || true
     exit 1
 }
 
