@@ -70,9 +70,10 @@ void NoiseCleanup::reset()
     for (int c = 0; c < 2; ++c)
     {
         ch.split[c].clear();
-        ch.broadband[c].reset(3e-4f);
-        for (NoiseFloorTracker& tracker : ch.bandTracker[c])
-            tracker.reset(1e-4f);
+        ch.floors[c][0].reset(splat(1e-4f));
+        StereoSample start = splat(1e-4f);
+        start[kBroadbandLane] = 3e-4f;
+        ch.floors[c][1].reset(start);
         ch.activity[c] = 0.0f;
         for (int v = 0; v < kBandVectors; ++v)
         {
@@ -188,11 +189,17 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
     for (int c = 0; c < numChannels; ++c)
     {
         const float inputLevel = ch.levels.value[c];
-        ch.broadband[c].update(inputLevel, tick, 1.6e-5f, 0.005f);
-        for (int l = 0; l < kBands; ++l)
-            ch.bandTracker[c][l].update(bandLevel(c, l), tick, 1e-6f, 0.0018f);
+        // The bands' floors between 1e-6 and 0.0018, the broadband floor between 1.6e-5 and 0.005.
+        ch.floors[c][0].update(ch.bandEnv[c][0].value, tick, splat(1e-6f), splat(0.0018f));
+        StereoSample levels = ch.bandEnv[c][1].value;
+        StereoSample lowest = splat(1e-6f);
+        StereoSample highest = splat(0.0018f);
+        levels[kBroadbandLane] = inputLevel;
+        lowest[kBroadbandLane] = 1.6e-5f;
+        highest[kBroadbandLane] = 0.005f;
+        ch.floors[c][1].update(levels, tick, lowest, highest);
 
-        const float gateThreshold = std::clamp(gateFactor * ch.broadband[c].floor, 1e-4f, 0.025f);
+        const float gateThreshold = std::clamp(gateFactor * broadbandFloor(c), 1e-4f, 0.025f);
         ch.gateThreshold[c] = gateThreshold;
         const float playing = inputLevel > 2.0f * gateThreshold ? 1.0f : 0.0f;
         ch.activity[c] += 0.2f * (playing - ch.activity[c]);
@@ -200,7 +207,7 @@ float NoiseCleanup::trackFloors(int numChannels, float n)
 
         for (int l = 0; l < kBands; ++l)
         {
-            const float threshold = thresholdFactor * ch.bandTracker[c][l].floor;
+            const float threshold = thresholdFactor * bandFloor(c, l);
             const float level = bandLevel(c, l);
             ch.threshold[c][l / 4][l % 4] = threshold;
             ch.targetGain[c][l / 4][l % 4] =

@@ -26,6 +26,10 @@ public:
     static constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
     // The lane of State::levels where the mains bands' levels start.
     static constexpr int kMainsLane = 2;
+    // The lane of State::floors[c][1] that tracks the broadband floor.
+    static constexpr int kBroadbandLane = 3;
+    static_assert(kBands == 4 + kBroadbandLane,
+                  "the broadband floor takes the bands' padding lane");
 
     // What the clean-up remembers for both channels: lane c of every StereoSample is channel c. The
     // noise-floor trackers run at control ticks and are kept one per channel.
@@ -37,7 +41,6 @@ public:
         // Levels side by side: each channel's input in lanes 0 and 1, the first channel's mains
         // bands from kMainsLane on (50 Hz, then 60 Hz).
         StereoEnvelope levels;
-        NoiseFloorTracker broadband[2];
         StereoSample gateThreshold = splat(0.001f);
 
         // Mains detectors on the first channel, side by side: 50 Hz in lane 0, 60 Hz in lane 1.
@@ -53,7 +56,9 @@ public:
         // [vector], band l in lane l % 4 of vector l / 4.
         BandSplit split[2];
         StereoEnvelope bandEnv[2][kBandVectors];
-        NoiseFloorTracker bandTracker[2][kBands];
+        // The noise floors of each channel's bands, side by side as the bands are; the padding
+        // lane of the second vector (kBroadbandLane) tracks the input's broadband floor.
+        NoiseFloorTracker floors[2][kBandVectors];
         StereoSample threshold[2][kBandVectors] = {};
         StereoSample targetGain[2][kBandVectors];
         StereoSample gain[2][kBandVectors];
@@ -94,6 +99,9 @@ public:
     float bandLevel(int c, int l) const { return state.bandEnv[c][l / 4].value[l % 4]; }
     float bandGain(int c, int l) const { return state.gain[c][l / 4][l % 4]; }
     float bandThreshold(int c, int l) const { return state.threshold[c][l / 4][l % 4]; }
+    // Channel c's noise floor of band l, and of its whole input.
+    float bandFloor(int c, int l) const { return state.floors[c][l / 4].floor[l % 4]; }
+    float broadbandFloor(int c) const { return state.floors[c][1].floor[kBroadbandLane]; }
 
     int detectedMainsHz() const { return detectedMains; }
     // The first channel's level at 50 Hz (mainsHz 50) or 60 Hz (60).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoSample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,79 +19,99 @@ struct NoiseFloorTick
     int32_t warmUp = 0;          // ticks ignored after a reset
 };
 
-// Running estimate of a noise floor, updated at control ticks from an envelope value. It
-// keeps the quietest and loudest smoothed level of each second for the last eight seconds
-// and steers the floor toward 1.4 x the quietest: down quickly, up at a limited rate.
+// Running estimates of four noise floors side by side (lane k is one tracker), updated at
+// control ticks from envelope values. Each keeps the quietest and loudest smoothed level of
+// each second for the last eight seconds and steers its floor toward 1.4 x the quietest: down
+// quickly, up at a limited rate. The four are reset and updated together, so they share their
+// tick count and age; each remembers its own seconds.
 struct NoiseFloorTracker
 {
     static constexpr int kHistory = 8;
     static constexpr int32_t kMaxAge = 1000000;
 
-    float floor = 1e-4f;
-    float power = 0.0f;
-    float minimum = 1e9f;
-    float maximum = 0.0f;
-    float minHistory[kHistory] = {};
-    float maxHistory[kHistory] = {};
+    StereoSample floor = splat(1e-4f);
+    StereoSample power = splat(0.0f);
+    StereoSample minimum = splat(1e9f);
+    StereoSample maximum = splat(0.0f);
+    StereoSample minHistory[kHistory] = {};
+    StereoSample maxHistory[kHistory] = {};
+    // The quietest and loudest remembered seconds (1e9 and 0 while there are none).
+    StereoSample historyLow = splat(1e9f);
+    StereoSample historyHigh = splat(0.0f);
+    StereoMask historyIndex = {};
+    StereoMask historyCount = {};
     int32_t tickCount = 0;
-    int32_t historyIndex = 0;
-    int32_t historyCount = 0;
     int32_t age = 0;
 
-    void reset(float startFloor)
+    void reset(StereoSample startFloor)
     {
         floor = startFloor;
-        power = 0.0f;
-        minimum = 1e9f;
-        maximum = 0.0f;
-        std::fill(minHistory, minHistory + kHistory, 0.0f);
-        std::fill(maxHistory, maxHistory + kHistory, 0.0f);
-        tickCount = historyIndex = historyCount = age = 0;
+        power = splat(0.0f);
+        minimum = splat(1e9f);
+        maximum = splat(0.0f);
+        std::fill(minHistory, minHistory + kHistory, splat(0.0f));
+        std::fill(maxHistory, maxHistory + kHistory, splat(0.0f));
+        historyLow = splat(1e9f);
+        historyHigh = splat(0.0f);
+        historyIndex = StereoMask{};
+        historyCount = StereoMask{};
+        tickCount = age = 0;
     }
 
-    void update(float level, const NoiseFloorTick& t, float lowest, float highest)
+    // Lane k of level, lowest and highest belongs to tracker k. Every lane computes what one
+    // tracker on its own computes, bit for bit.
+    void update(StereoSample level, const NoiseFloorTick& t, StereoSample lowest,
+                StereoSample highest)
     {
         age = std::min(age + 1, kMaxAge);
         if (age < t.warmUp)
             return;
 
-        const float squared = level * level;
-        power = power <= 0.0f ? squared : power + t.powerSmoothing * (squared - power);
-        const float r = std::sqrt(power);
-        minimum = std::min(minimum, r);
-        maximum = std::max(maximum, r);
+        const StereoSample squared = level * level;
+        power = pick(power <= 0.0f, squared, power + t.powerSmoothing * (squared - power));
+        StereoSample r;
+        for (int k = 0; k < 4; ++k)
+            r[k] = std::sqrt(power[k]);
+        minimum = lesser(minimum, r);
+        maximum = greater(maximum, r);
         if (++tickCount >= t.ticksPerSecond)
         {
             // A silent second says nothing about the floor and is not remembered.
-            if (maximum > 1e-7f)
+            const StereoMask heard = maximum > 1e-7f;
+            for (int i = 0; i < kHistory; ++i)
             {
-                minHistory[historyIndex] = minimum;
-                maxHistory[historyIndex] = maximum;
-                historyIndex = (historyIndex + 1) % kHistory;
-                historyCount = std::min(historyCount + 1, kHistory);
+                const StereoMask here = heard & (historyIndex == i);
+                minHistory[i] = pick(here, minimum, minHistory[i]);
+                maxHistory[i] = pick(here, maximum, maxHistory[i]);
             }
-            minimum = 1e9f;
-            maximum = 0.0f;
+            historyIndex = pick(heard, (historyIndex + 1) & (kHistory - 1), historyIndex);
+            historyCount = pick(heard & (historyCount < kHistory), historyCount + 1, historyCount);
+            // The remembered seconds in order, as the quietest and loudest of them.
+            StereoSample lo = splat(1e9f);
+            StereoSample hi = splat(0.0f);
+            for (int i = 0; i < kHistory; ++i)
+            {
+                const StereoMask held = historyCount > i;
+                lo = pick(held, lesser(lo, minHistory[i]), lo);
+                hi = pick(held, greater(hi, maxHistory[i]), hi);
+            }
+            historyLow = lo;
+            historyHigh = hi;
+            minimum = splat(1e9f);
+            maximum = splat(0.0f);
             tickCount = 0;
         }
 
-        float lo = minimum;
-        float hi = maximum;
-        for (int i = 0; i < historyCount; ++i)
-        {
-            lo = std::min(lo, minHistory[i]);
-            hi = std::max(hi, maxHistory[i]);
-        }
-        if (lo > 1e8f || hi < 1e-7f)
-            return;
+        const StereoSample lo = lesser(minimum, historyLow);
+        const StereoSample hi = greater(maximum, historyHigh);
+        // Nothing heard yet: the floor stays.
+        const StereoMask unheard = (lo > 1e8f) | (hi < 1e-7f);
 
-        const float target = 1.4f * lo;
-        if (target < floor)
-            floor += 0.25f * (target - floor);
-        else
-            floor =
-                std::min(target, (age < 3 * t.ticksPerSecond ? t.riseFast : t.riseSlow) * floor);
-        floor = std::clamp(floor, lowest, highest);
+        const StereoSample target = 1.4f * lo;
+        const float rise = age < 3 * t.ticksPerSecond ? t.riseFast : t.riseSlow;
+        const StereoSample moved =
+            pick(target < floor, floor + 0.25f * (target - floor), lesser(target, rise * floor));
+        floor = pick(unheard, floor, clampTo(moved, lowest, highest));
     }
 };
 

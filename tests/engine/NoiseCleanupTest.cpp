@@ -149,7 +149,7 @@ TEST(NoiseCleanup, BypassedBelowThresholdGivesDcBlockedInputButKeepsListening)
 
     // Detectors and trackers run on: the hum is recognised and the floors moved.
     EXPECT_EQ(rig.stage.detectedMainsHz(), 60);
-    EXPECT_NE(rig.stage.getState().broadband[0].floor, 3e-4f);
+    EXPECT_NE(rig.stage.broadbandFloor(0), 3e-4f);
     EXPECT_NE(rig.stage.getState().gateThreshold[0], 0.001f);
     for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         EXPECT_EQ(rig.stage.bandGain(0, l), 1.0f);
@@ -369,15 +369,29 @@ TEST(NoiseCleanup, ExpanderThresholdSitsAboveTheBandFloors)
             3.0f + 7.0f * n + 0.5f * (cdv::kPresets[11][Column::ns1ThresholdDb] - 10.0f);
         for (int l = 0; l < cdv::NoiseCleanup::kBands; ++l)
         {
-            const auto& clean = rig.stage.getState();
-            EXPECT_NEAR(toDb(rig.stage.bandThreshold(0, l) / clean.bandTracker[0][l].floor),
-                        offsetDb, 1e-3)
+            EXPECT_NEAR(toDb(rig.stage.bandThreshold(0, l) / rig.stage.bandFloor(0, l)), offsetDb,
+                        1e-3)
                 << "ns1 " << n << " band " << l;
         }
     }
 }
 
-TEST(NoiseCleanup, FloorTrackerWarmsUpRisesAtTwoRatesAndRemembersEightSeconds)
+namespace
+{
+
+// One tracker alone: every lane of the four fed the same.
+struct OneTracker
+{
+    cdv::NoiseFloorTracker lanes;
+    void reset(float start) { lanes.reset(cdv::splat(start)); }
+    void update(float level, const cdv::NoiseFloorTick& t, float lowest, float highest)
+    {
+        lanes.update(cdv::splat(level), t, cdv::splat(lowest), cdv::splat(highest));
+    }
+    float floor() const { return lanes.floor[0]; }
+};
+
+cdv::NoiseFloorTick trackerTick()
 {
     cdv::NoiseFloorTick t;
     const float dt = 32.0f / 48000.0f;
@@ -386,45 +400,93 @@ TEST(NoiseCleanup, FloorTrackerWarmsUpRisesAtTwoRatesAndRemembersEightSeconds)
     t.powerSmoothing = 1.0f - std::exp(-dt / 0.08f);
     t.ticksPerSecond = 1500;
     t.warmUp = 150;
+    return t;
+}
+
+} // namespace
+
+TEST(NoiseCleanup, FloorTrackerWarmsUpRisesAtTwoRatesAndRemembersEightSeconds)
+{
+    const cdv::NoiseFloorTick t = trackerTick();
     const int perSecond = t.ticksPerSecond;
 
     // Warm-up: 0.1 s without a move, then 30 dB per second upward.
-    cdv::NoiseFloorTracker tr;
+    OneTracker tr;
     tr.reset(1e-5f);
     for (int i = 1; i < t.warmUp; ++i)
         tr.update(1e-3f, t, 1e-6f, 0.0018f);
-    EXPECT_EQ(tr.floor, 1e-5f);
+    EXPECT_EQ(tr.floor(), 1e-5f);
     for (int i = 0; i < perSecond / 2; ++i)
         tr.update(1e-3f, t, 1e-6f, 0.0018f);
-    EXPECT_NEAR(toDb(tr.floor / 1e-5f), 15.0, 0.2);
+    EXPECT_NEAR(toDb(tr.floor() / 1e-5f), 15.0, 0.2);
 
     // After three seconds: 6 dB per second (the ceiling holds it low until then).
-    cdv::NoiseFloorTracker slow;
+    OneTracker slow;
     slow.reset(1e-5f);
     for (int i = 0; i < 4 * perSecond; ++i)
         slow.update(1e-3f, t, 1e-6f, 1e-5f);
     for (int i = 0; i < perSecond; ++i)
         slow.update(1e-3f, t, 1e-6f, 0.0018f);
-    EXPECT_NEAR(toDb(slow.floor / 1e-5f), 6.0, 0.1);
+    EXPECT_NEAR(toDb(slow.floor() / 1e-5f), 6.0, 0.1);
 
     // Downward it follows within a fraction of a second, to 1.4 x the level.
-    cdv::NoiseFloorTracker down;
+    OneTracker down;
     down.reset(1e-3f);
     for (int i = 0; i < perSecond / 2; ++i)
         down.update(1e-5f, t, 1e-6f, 0.0018f);
-    EXPECT_NEAR(down.floor, 1.4e-5f, 0.1 * 1.4e-5f);
+    EXPECT_NEAR(down.floor(), 1.4e-5f, 0.1 * 1.4e-5f);
 
     // A quiet second is remembered for eight seconds before the floor may rise again.
     for (int i = 0; i < 2 * perSecond; ++i)
         down.update(1e-5f, t, 1e-6f, 0.0018f);
     int ticksBeforeRise = 0;
-    while (down.floor < 2e-5f && ticksBeforeRise < 20 * perSecond)
+    while (down.floor() < 2e-5f && ticksBeforeRise < 20 * perSecond)
     {
         down.update(1e-3f, t, 1e-6f, 0.0018f);
         ++ticksBeforeRise;
     }
     EXPECT_GT(ticksBeforeRise, 7 * perSecond);
     EXPECT_LT(ticksBeforeRise, 10 * perSecond);
+}
+
+// The four trackers of a vector are four trackers: each lane, with its own levels, limits and
+// silent seconds, follows exactly the floor that tracker alone would.
+TEST(NoiseCleanup, FloorTrackerLanesAreIndependentTrackers)
+{
+    const cdv::NoiseFloorTick t = trackerTick();
+    const cdv::StereoSample lowest = {1e-6f, 1e-6f, 1e-6f, 1.6e-5f};
+    const cdv::StereoSample highest = {0.0018f, 0.0018f, 0.0018f, 0.005f};
+    const cdv::StereoSample start = {1e-4f, 1e-4f, 1e-4f, 3e-4f};
+    // Lane k: its own level pattern; lane 1 falls silent for two seconds, lane 2 for ten.
+    const auto level = [](int k, int tick)
+    {
+        const int second = tick / 1500;
+        if ((k == 1 && second >= 3 && second < 5) || (k == 2 && second >= 2 && second < 12))
+            return 0.0f;
+        const float swell = 1.0f + 0.9f * std::sin(0.003f * static_cast<float>(tick * (k + 1)));
+        return (k == 3 ? 2e-3f : 3e-4f * static_cast<float>(k + 1)) * swell;
+    };
+    cdv::NoiseFloorTracker four;
+    four.reset(start);
+    cdv::NoiseFloorTracker alone[4];
+    for (int k = 0; k < 4; ++k)
+        alone[k].reset(cdv::splat(start[k]));
+    for (int tick = 0; tick < 16 * 1500; ++tick)
+    {
+        cdv::StereoSample levels;
+        for (int k = 0; k < 4; ++k)
+        {
+            levels[k] = level(k, tick);
+            alone[k].update(cdv::splat(levels[k]), t, cdv::splat(lowest[k]),
+                            cdv::splat(highest[k]));
+        }
+        four.update(levels, t, lowest, highest);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(four.floor[k], alone[k].floor[0]) << "lane " << k << " tick " << tick;
+    }
+    // The silent seconds left lanes 1 and 2 fewer remembered seconds than the others.
+    EXPECT_EQ(four.historyCount[0], cdv::NoiseFloorTracker::kHistory);
+    EXPECT_NE(four.historyIndex[2], four.historyIndex[0]);
 }
 
 TEST(NoiseCleanup, MeterIsTheLargestChannelReduction)
