@@ -36,8 +36,8 @@ void StudioQuality::reset()
     State& ch = state;
     ch.exciterIn.clear();
     ch.exciterOut.clear();
-    ch.previousClipInput = splat(0.0f);
-    ch.previousClipIntegral = splat(0.0f);
+    ch.previousClipInput = splat(kBias);
+    ch.previousClipIntegral = cubicSoftClipIntegral(splat(kBias));
     ch.harmonicsEnv.clear();
     ch.air.clear();
     ch.lowShelf.clear();

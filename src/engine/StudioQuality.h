@@ -17,14 +17,19 @@ namespace cdv
 class StudioQuality
 {
 public:
+    // The clipper rests at this bias, so even harmonics come out too.
+    static constexpr float kBias = 0.18f;
+
     // The filters and detectors of both channels, side by side.
     struct State
     {
         // Exciter.
         StereoSvf exciterIn;
         StereoSvf exciterOut;
-        StereoSample previousClipInput = splat(0.0f);
-        StereoSample previousClipIntegral = splat(0.0f); // cubicSoftClipIntegral(previousClipInput)
+        // The clipper's last input starts where silence puts it, at the bias: from 0 the first
+        // sample would be a step, a click of harmonics out of silence.
+        StereoSample previousClipInput = splat(kBias);
+        StereoSample previousClipIntegral = cubicSoftClipIntegral(splat(kBias));
         StereoEnvelope harmonicsEnv;
         // Studio EQ.
         StereoOnePole air;
@@ -44,9 +49,6 @@ public:
     // The first channel's balance levels at the last sample: below 300 Hz and above 3 kHz.
     float lowLevel() const { return state.balanceEnv.value[0]; }
     float highLevel() const { return state.balanceEnv.value[1]; }
-
-    // The clipper rests at this bias, so even harmonics come out too.
-    static constexpr float kBias = 0.18f;
 
     // Fixed coefficients for the sample rate (both channels).
     void prepare(float fs);

@@ -118,21 +118,21 @@ uint64_t render(const GoldenCase& c)
 // at an odd block size), and a light mono setting.
 const GoldenCase kCases[] = {
     {"heaviest_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 0.0f,
-     0x7595c1bc184b3258ull},
+     0x05d18fe5a24bffa1ull},
     {"swell_v5_stereo_44k", 5, 2, 44100.0f, 256, 0.4f, 0.5f, 0.7f, 0.6f, -1, false, 0.0f,
-     0x7c43ea6897f2cbdcull},
+     0x91224da82d713e0dull},
     {"soft_v10_mono_48k", 10, 1, 48000.0f, 256, 0.6f, 0.3f, 0.1f, 0.5f, -1, false, 0.0f,
-     0xe1f4476c724562b7ull},
+     0xe26d6fa9db9709ebull},
     {"morph_v0_to_v11_stereo_96k", 0, 2, 96000.0f, 512, 0.5f, 0.25f, 0.5f, 0.4f, 11, false, 0.0f,
-     0xe8e147146ba5a2fbull},
+     0xe20cd70ce97253baull},
     {"fadeout_v2_stereo_48k_block100", 2, 2, 48000.0f, 100, 0.8f, 0.0f, 0.9f, 0.3f, -1, true, 0.0f,
-     0xc5bef06f6e66348dull},
+     0x1371d7c49683eaa4ull},
     {"hum60_v6_stereo_48k", 6, 2, 48000.0f, 256, 1.0f, 1.0f, 1.0f, 1.0f, -1, false, 60.0f,
-     0x1ec92c1a46423efaull},
+     0x5b9c8cbcf494b3bcull},
     {"hum50_v3_mono_44k_block100", 3, 1, 44100.0f, 100, 0.7f, 0.4f, 0.3f, 0.5f, -1, false, 50.0f,
-     0x399a499f340405c8ull},
+     0x9be52e3eee44151cull},
     {"light_v8_mono_44k", 8, 1, 44100.0f, 64, 0.0f, 0.1f, 0.5f, 0.0f, -1, false, 0.0f,
-     0xe0e2b46a9f2c2659ull},
+     0xdf36da3e45affbf3ull},
 };
 
 } // namespace

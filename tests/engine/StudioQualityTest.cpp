@@ -84,24 +84,28 @@ TEST(StudioQuality, QualityZeroIsTransparentAndTheTiltReturnsToZero)
     EXPECT_NEAR(rig.stage.tiltDb(), 1.3f * std::exp(-4.0f), 0.01f);
 }
 
-TEST(StudioQuality, SilenceGivesNoHarmonicOutput)
+TEST(StudioQuality, SilenceGivesNoHarmonicOutputFromTheFirstSample)
 {
-    for (int p : {0, 3, 11})
-    {
-        QualityRig rig(cdv::kPresets[p], 1.0f);
-        const auto out = rig.run(std::vector<float>(48000, 0.0f));
-        // The clipper memory starts from 0, not from the bias: one tiny settling step.
-        float largest = 0.0f, largestLater = 0.0f;
-        for (size_t n = 0; n < out.size(); ++n)
+    // After a reset the clipper already rests at its bias: silence in is silence out, with no
+    // settling click of harmonics (which the meter would show too), in either width.
+    for (int p = 0; p < cdv::kNumPresets; ++p)
+        for (int channels : {2, 1})
         {
-            largest = std::max(largest, std::fabs(out[n]));
-            if (n >= 480)
-                largestLater = std::max(largestLater, std::fabs(out[n]));
+            QualityRig rig(cdv::kPresets[p], 1.0f);
+            rig.stage.beginBlock();
+            float largest = 0.0f;
+            for (int n = 0; n < 4800; ++n)
+            {
+                if (rig.tickDue())
+                    rig.stage.controlTick(rig.context(), 0.0f, -18.0f, 0.0f);
+                const cdv::StereoSample y =
+                    cdvtest::runSample(rig.stage, cdv::splat(0.0f), channels);
+                largest = std::max(largest, std::fabs(y[0]));
+            }
+            EXPECT_LT(largest, 1e-7f) << "voicing " << p << ", channels " << channels;
+            EXPECT_LT(rig.stage.blockMaxHarmonicsLevel(channels), 1e-5f)
+                << "voicing " << p << ", channels " << channels;
         }
-        EXPECT_LT(largest, 1e-3f) << p;
-        EXPECT_LT(largestLater, 1e-7f) << p;
-        EXPECT_LT(rig.stage.blockMaxHarmonicsLevel(2), 1e-3f) << p;
-    }
 }
 
 TEST(StudioQuality, ExciterAddsHarmonicsAboveItsBand)
