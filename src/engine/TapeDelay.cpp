@@ -168,26 +168,7 @@ bool TapeDelay::processMono(const StageSlice& s)
         const StereoMask whole = __builtin_convertvector(d, StereoMask);
         const StereoSample fraction = d - __builtin_convertvector(whole, StereoSample);
         const StereoMask base = written + i + StereoMask{0, 1, 2, 3} - whole;
-        // A sample's four taps are neighbours in the line, oldest first from base - 3: unless
-        // they wrap, one load each, and a transpose sorts them by tap.
-        const StereoMask oldest = (base - 3) & mask;
-        const StereoMask wraps = oldest > mask - 3;
-        StereoSample taps[4];
-        if ((wraps[0] | wraps[1] | wraps[2] | wraps[3]) == 0)
-        {
-            taps[3] = loadFour(buffer + oldest[0]);
-            taps[2] = loadFour(buffer + oldest[1]);
-            taps[1] = loadFour(buffer + oldest[2]);
-            taps[0] = loadFour(buffer + oldest[3]);
-            transpose(taps[3], taps[2], taps[1], taps[0]);
-        }
-        else
-            for (int k = 0; k < 4; ++k)
-            {
-                const StereoMask at = (base - k) & mask;
-                taps[k] = StereoSample{buffer[at[0]], buffer[at[1]], buffer[at[2]], buffer[at[3]]};
-            }
-        storeFour(echo + i, catmullRom(taps[0], taps[1], taps[2], taps[3], fraction));
+        storeFour(echo + i, readCubicFour(buffer, mask, base, fraction));
     }
 
     // The feedback path's filters, sample after sample.
