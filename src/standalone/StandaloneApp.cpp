@@ -9,22 +9,54 @@
 
 namespace
 {
-const char* const kHelp =
-    R"(Cindervale: the guitar effect as a program of its own, for playing live.
-A guitar comes in through an audio interface, runs through the effect and goes out to
-speakers or headphones, with the plug-in's own window to play it.
+// The platform's words for the help text.
+#if JUCE_WINDOWS
+const char* const kProgram = "Cindervale.exe";
+const char* const kDisplay = "It opens a window; --help and --version print and quit.";
+const char* const kAudioSystems = "Windows Audio or DirectSound";
+const char* const kSettingsFile = "%APPDATA%\\Cindervale\\Cindervale.settings";
+#else
+const char* const kProgram = "cindervale";
+const char* const kDisplay =
+    "Needs a display: it opens a window; --help and --version print and quit without one.";
+const char* const kAudioSystems = "JACK or ALSA";
+const char* const kSettingsFile = "~/.config/Cindervale.settings";
+#endif
 
-Usage: cindervale
-       cindervale --help | --version
+std::string helpText()
+{
+    return std::string("Cindervale: the guitar effect as a program of its own, for playing live.\n"
+                       "A guitar comes in through an audio interface, runs through the effect and "
+                       "goes out to\nspeakers or headphones, with the plug-in's own window to "
+                       "play it.\n\nUsage: ") +
+           kProgram + "\n       " + kProgram + " --help | --version\n\n" + kDisplay +
+           "\nOptions > Audio/MIDI Settings chooses " + kAudioSystems +
+           " and the devices.\n"
+           "The input is muted at first, against feedback from speakers into a microphone\n"
+           "(\"Audio input is muted to avoid feedback loop\"): its Settings... button opens the\n"
+           "audio settings, where the \"Mute audio input\" switch lets the input through.\n"
+           "The delay follows the tempo in the title bar (type it, drag it, or tap TAP).\n"
+           "Settings are kept in " +
+           kSettingsFile + ".\n";
+}
 
-Needs a display: it opens a window; --help and --version print and quit without one.
-Options > Audio/MIDI Settings chooses JACK or ALSA and the devices. The input is muted
-at first, against feedback from speakers into a microphone ("Audio input is muted to
-avoid feedback loop"): its Settings... button opens the audio settings, where the
-"Mute audio input" switch lets the input through.
-The delay follows the tempo in the title bar (type it, drag it, or tap TAP).
-Settings are kept in ~/.config/Cindervale.settings.
-)";
+// A Windows program with a window has no console of its own: typed at a command prompt, what
+// it prints would go nowhere. It prints into the prompt's console instead, unless its output
+// is already going somewhere (a pipe or a file).
+void printToTheCallersConsole()
+{
+#if JUCE_WINDOWS
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+    {
+        FILE* ignored = nullptr;
+        freopen_s(&ignored, "CONOUT$", "w", stdout);
+        freopen_s(&ignored, "CONOUT$", "w", stderr);
+        std::cout.clear();
+        std::cerr.clear();
+    }
+#endif
+}
 
 // Why there is no display to open the window on, if there is none. The framework's window
 // would read the main display's area without checking that there is one; and with DISPLAY
@@ -81,9 +113,12 @@ public:
     void initialise(const juce::String&) override
     {
         const auto arguments = getCommandLineParameterArray();
+        if (arguments.contains("--help") || arguments.contains("-h") ||
+            arguments.contains("--version"))
+            printToTheCallersConsole();
         if (arguments.contains("--help") || arguments.contains("-h"))
         {
-            std::cout << kHelp;
+            std::cout << helpText();
             quit();
             return;
         }
