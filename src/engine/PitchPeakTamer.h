@@ -101,26 +101,26 @@ private:
         StereoSample reference = splat(1.0f); // lane i: the reference of band i's sample
 
         // Every band holds a sample; returns the last band's output.
-        float step(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float amount)
+        float step(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float depth)
         {
             const StereoSample in = shiftLanesUp(out, x);
             reference = shiftLanesUp(reference, ref);
             const StereoSample b = bands.normBand(bands.step(in));
             const StereoSample level = levels.process(magnitude(b));
             const StereoSample cut =
-                clampTo(amount * (level / reference - 1.0f), splat(0.0f), splat(0.7f));
+                clampTo(depth * (level / reference - 1.0f), splat(0.0f), splat(0.7f));
             out = in - cut * b;
             return out[kBands - 1];
         }
 
         // The same while the pipeline fills or empties: bands without a sample keep their state.
-        float maskedStep(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float amount,
+        float maskedStep(StereoSvf& bands, StereoEnvelope& levels, float x, float ref, float depth,
                          StereoMask holding)
         {
             const StereoSample ic1 = bands.ic1;
             const StereoSample ic2 = bands.ic2;
             const StereoSample level = levels.value;
-            const float y = step(bands, levels, x, ref, amount);
+            const float y = step(bands, levels, x, ref, depth);
             bands.ic1 = pick(holding, bands.ic1, ic1);
             bands.ic2 = pick(holding, bands.ic2, ic2);
             levels.value = pick(holding, levels.value, level);

@@ -190,14 +190,19 @@ private:
             {
                 if (t < n)
                 {
+                    // A lane is not an lvalue to every compiler: stepped through a copy.
                     const float h = lanes[0];
-                    const float s = onePoleStep(shelves[0], coefs[0], h);
+                    float state = shelves[0];
+                    const float s = onePoleStep(state, coefs[0], h);
+                    shelves[0] = state;
                     shelved = h + gains[0] * s;
                 }
                 if (t >= last)
                 {
                     const float b = lanes[last];
-                    const float s = onePoleStep(shelves[1], coefs[1], b);
+                    float state = shelves[1];
+                    const float s = onePoleStep(state, coefs[1], b);
+                    shelves[1] = state;
                     out[t - last][c] = b + gains[1] * (b - s);
                 }
             }
