@@ -416,23 +416,25 @@ TEST_F(EditorOnScreen, ClosedAndReopenedTenTimesWhileAudioRuns)
     audio.stop();
     EXPECT_FALSE(audio.sawBadOutput());
 
-    // The plug-in still processes: back at its defaults, it turns noise into what a fresh
-    // instance makes of it (the level of the last second, once the state the automation left,
-    // the voicing's morph and the leveler's ride, has washed out).
-    for (auto* parameter : parameters(*plugin))
-        parameter->setValue(parameter->getDefaultValue());
-    settle(*plugin);
-    const auto input = noise(2, 4 * 48000, 0.4f, random);
-    const auto output = process(*plugin, input, {512});
+    // The plug-in still processes as it did: given a fresh instance's state and started again
+    // as a host restarts it (which clears what the automation left in its filters, followers
+    // and lines), it turns noise into exactly what the fresh instance makes of it. (The state,
+    // not the parameters one by one: with the host's automation racing its own message thread,
+    // the framework's host may leave a value behind in the plug-in that it no longer reports.)
     auto fresh = loadPlugin(PluginKind::vst3);
+    juce::MemoryBlock freshState;
+    fresh->getStateInformation(freshState);
+    plugin->setStateInformation(freshState.getData(), static_cast<int>(freshState.getSize()));
+    settle(*plugin);
+    plugin->releaseResources();
+    plugin->prepareToPlay(48000.0, 512);
+    const auto input = noise(2, 2 * 48000, 0.4f, random);
+    const auto output = process(*plugin, input, {512});
     const auto expected = process(*fresh, input, {512});
-    EXPECT_TRUE(allFinite(output));
-    const float level = rms(slice(output, 3 * 48000, 48000));
-    const float expectedLevel = rms(slice(expected, 3 * 48000, 48000));
-    std::printf("after the reopenings: output %.4f RMS, a fresh instance's %.4f\n", level,
-                expectedLevel);
-    EXPECT_GT(expectedLevel, 0.01f);
-    EXPECT_NEAR(level / expectedLevel, 1.0f, 0.25f);
+    std::printf("after the reopenings: output %.4f RMS, a fresh instance's %.4f\n", rms(output),
+                rms(expected));
+    EXPECT_GT(rms(expected), 0.01f);
+    EXPECT_EQ(firstDifference(output, expected), -1);
 }
 
 } // namespace
