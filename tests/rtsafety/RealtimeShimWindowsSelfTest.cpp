@@ -1,3 +1,4 @@
+#include "AllocationCases.h"
 #include "RealtimeShim.h"
 
 #ifndef NOMINMAX
@@ -19,9 +20,8 @@
 // (HostedVst3Realtime.ShimSeesInsideTheLoadedModule shows it inside the plug-in.)
 namespace
 {
-// Keeps the optimiser from pairing up and removing an allocation and its release.
-void* volatile sink;
-void* volatile fresh;
+using cdvtest::rt::fresh;
+using cdvtest::rt::sink;
 } // namespace
 
 TEST(RealtimeShim, RewroteTheProgramsImports)
@@ -31,26 +31,9 @@ TEST(RealtimeShim, RewroteTheProgramsImports)
 
 TEST(RealtimeShim, CatchesEveryKindOfAllocation)
 {
-    // Each case starts with `sink` holding a live 8-byte block of the C runtime and may leave a
-    // new one in `fresh`; both are released outside the armed scope.
-    struct Case
-    {
-        const char* name;
-        void (*run)();
-        long allocations;
-        long frees;
-    };
-    const Case cases[] = {
-        {"malloc", [] { fresh = std::malloc(24); }, 1, 0},
-        {"calloc", [] { fresh = std::calloc(3, 8); }, 1, 0},
-        {"realloc", [] { sink = std::realloc(sink, 4096); }, 1, 0},
-        {"free",
-         []
-         {
-             std::free(sink);
-             sink = nullptr;
-         },
-         0, 1},
+    cdvtest::rt::expectCounted(cdvtest::rt::kCommonAllocations);
+    // Windows' own allocators, besides the calls every runtime has.
+    const cdvtest::rt::AllocationCase ownAllocations[] = {
         {"_aligned_malloc and _aligned_free", [] { _aligned_free(_aligned_malloc(256, 64)); }, 1,
          1},
         {"HeapAlloc and HeapFree",
@@ -61,32 +44,8 @@ TEST(RealtimeShim, CatchesEveryKindOfAllocation)
              fresh = nullptr;
          },
          1, 1},
-        {"operator new and delete",
-         []
-         {
-             // Through the volatile, so neither the object nor its storage can be elided.
-             fresh = new std::vector<float>(16);
-             delete static_cast<std::vector<float>*>(fresh);
-             fresh = nullptr;
-         },
-         2, 2},
     };
-    for (const auto& c : cases)
-    {
-        sink = std::malloc(8);
-        fresh = nullptr;
-        cdvtest::rt::Counts counts;
-        {
-            cdvtest::rt::ArmedScope scope;
-            c.run();
-            counts = scope.counts();
-        }
-        std::free(sink);
-        std::free(fresh);
-        EXPECT_EQ(counts.allocations, c.allocations) << c.name;
-        EXPECT_EQ(counts.frees, c.frees) << c.name;
-        EXPECT_EQ(counts.locks, 0) << c.name;
-    }
+    cdvtest::rt::expectCounted(ownAllocations);
 }
 
 TEST(RealtimeShim, CatchesLocksAndWaitsAndRecordsWhichOnes)

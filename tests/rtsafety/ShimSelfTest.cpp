@@ -1,3 +1,4 @@
+#include "AllocationCases.h"
 #include "RealtimeShim.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,8 @@
 // The shim must see what it is there to catch; otherwise a clean sweep proves nothing.
 namespace
 {
-// Keeps the optimiser from pairing up and removing an allocation and its release.
-void* volatile sink;
-void* volatile fresh;
+using cdvtest::rt::fresh;
+using cdvtest::rt::sink;
 } // namespace
 
 TEST(RealtimeShim, InterposesForLoadedModules)
@@ -26,19 +26,9 @@ TEST(RealtimeShim, InterposesForLoadedModules)
 
 TEST(RealtimeShim, CatchesEveryKindOfAllocation)
 {
-    // Each case starts with `sink` holding a live 8-byte block and may leave a new block in
-    // `fresh`; both are released outside the armed scope.
-    struct Case
-    {
-        const char* name;
-        void (*run)();
-        long allocations;
-        long frees;
-    };
-    const Case cases[] = {
-        {"malloc", [] { fresh = std::malloc(24); }, 1, 0},
-        {"calloc", [] { fresh = std::calloc(3, 8); }, 1, 0},
-        {"realloc", [] { sink = std::realloc(sink, 4096); }, 1, 0},
+    cdvtest::rt::expectCounted(cdvtest::rt::kCommonAllocations);
+    // The C runtime's own allocators on this platform, besides the calls every runtime has.
+    const cdvtest::rt::AllocationCase ownAllocations[] = {
         {"posix_memalign",
          []
          {
@@ -48,39 +38,8 @@ TEST(RealtimeShim, CatchesEveryKindOfAllocation)
          },
          1, 0},
         {"aligned_alloc", [] { fresh = aligned_alloc(64, 256); }, 1, 0},
-        {"free",
-         []
-         {
-             std::free(sink);
-             sink = nullptr;
-         },
-         0, 1},
-        {"operator new and delete",
-         []
-         {
-             // Through the volatile, so neither the object nor its storage can be elided.
-             fresh = new std::vector<float>(16);
-             delete static_cast<std::vector<float>*>(fresh);
-             fresh = nullptr;
-         },
-         2, 2},
     };
-    for (const auto& c : cases)
-    {
-        sink = std::malloc(8);
-        fresh = nullptr;
-        cdvtest::rt::Counts counts;
-        {
-            cdvtest::rt::ArmedScope scope;
-            c.run();
-            counts = scope.counts();
-        }
-        std::free(sink);
-        std::free(fresh);
-        EXPECT_EQ(counts.allocations, c.allocations) << c.name;
-        EXPECT_EQ(counts.frees, c.frees) << c.name;
-        EXPECT_EQ(counts.locks, 0) << c.name;
-    }
+    cdvtest::rt::expectCounted(ownAllocations);
 }
 
 TEST(RealtimeShim, CatchesLocksAndRecordsWhichOnes)

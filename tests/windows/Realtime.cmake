@@ -1,7 +1,7 @@
 # No allocation or lock on the audio thread, for the Windows VST3 under Wine: the sweep of
 # tests/rtsafety against the Windows bundle, counted by a shim that rewrites the import tables
 # of the test program and of the loaded plug-in (tests/rtsafety/RealtimeShimWindows.cpp).
-juce_add_console_app(rtsafety_vst3_host PRODUCT_NAME "rtsafety_vst3_host")
+cindervale_windows_vst3_host(rtsafety_vst3_host)
 set(CINDERVALE_RTSAFETY_DIR ${CMAKE_CURRENT_SOURCE_DIR}/../rtsafety)
 target_sources(rtsafety_vst3_host PRIVATE
     ${CINDERVALE_RTSAFETY_DIR}/HostedVst3RealtimeTest.cpp
@@ -9,28 +9,9 @@ target_sources(rtsafety_vst3_host PRIVATE
     ${CINDERVALE_RTSAFETY_DIR}/RealtimeShimWindowsSelfTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../TestMain.cpp)
 target_compile_definitions(rtsafety_vst3_host PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=0
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
     CINDERVALE_VST3_PATH="${CINDERVALE_WINDOWS_VST3_DIR}/$<TARGET_FILE_NAME:Cindervale_VST3>")
 # The engine's parameter table (headers only) gives the parameters' host order.
-target_include_directories(rtsafety_vst3_host PRIVATE ${CINDERVALE_RTSAFETY_DIR}
-                                                      ${PROJECT_SOURCE_DIR}/src
-                                                      ${CINDERVALE_WINDOWS_DEPS}/include)
-target_link_libraries(rtsafety_vst3_host PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    gtest
-    ${CINDERVALE_PNG_LIBRARY}
-    ${CINDERVALE_JPEG_LIBRARY}
-    ${CINDERVALE_ZLIB_LIBRARY}
-    psapi)
-target_compile_options(rtsafety_vst3_host PRIVATE -Wno-dangling-pointer)
-add_dependencies(rtsafety_vst3_host Cindervale_VST3)
+target_include_directories(rtsafety_vst3_host PRIVATE ${CINDERVALE_RTSAFETY_DIR})
 add_dependencies(cindervale_windows_tests rtsafety_vst3_host)
 add_test(NAME windows_rtsafety_vst3 COMMAND rtsafety_vst3_host)
 set_tests_properties(windows_rtsafety_vst3 PROPERTIES TIMEOUT 600 ${CINDERVALE_NO_DISPLAY})
