@@ -115,7 +115,10 @@ for lib in libc6 libstdc++6 libasound2 libfreetype6 libflac12 libebur128-1; do
 done
 
 echo "== lintian"
-lintian --fail-on error --display-level '>=warning' "$deb" | tee "$work/lintian" ||
+# Its temporary files (it leaves some behind) go to the work folder, removed at the end.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error --display-level '>=warning' "$deb" |
+    tee "$work/lintian" ||
     fail "lintian reports errors"
 [ -s "$work/lintian" ] || echo "(no warnings or errors)"
 
