@@ -200,38 +200,38 @@ inline double pow(double x, double y)
     return exp(y * log(x));
 }
 
+namespace detail
+{
+// The sine of r + quadrant quarter turns, r reduced.
+inline double sinInQuadrant(double r, int quadrant)
+{
+    switch (quadrant & 3)
+    {
+    case 0:
+        return sinReduced(r);
+    case 1:
+        return cosReduced(r);
+    case 2:
+        return -sinReduced(r);
+    default:
+        return -cosReduced(r);
+    }
+}
+} // namespace detail
+
 inline double sin(double x)
 {
     int q = 0;
     const double r = detail::reduceQuarterTurns(x, q);
-    switch (q)
-    {
-    case 0:
-        return detail::sinReduced(r);
-    case 1:
-        return detail::cosReduced(r);
-    case 2:
-        return -detail::sinReduced(r);
-    default:
-        return -detail::cosReduced(r);
-    }
+    return detail::sinInQuadrant(r, q);
 }
 
+// A quarter turn ahead of the sine.
 inline double cos(double x)
 {
     int q = 0;
     const double r = detail::reduceQuarterTurns(x, q);
-    switch (q)
-    {
-    case 0:
-        return detail::cosReduced(r);
-    case 1:
-        return -detail::sinReduced(r);
-    case 2:
-        return -detail::cosReduced(r);
-    default:
-        return detail::sinReduced(r);
-    }
+    return detail::sinInQuadrant(r, q + 1);
 }
 
 inline double tan(double x)
